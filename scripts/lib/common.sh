@@ -1,0 +1,96 @@
+# Shared by the scripts: paths, building, and a throwaway MariaDB server on 127.0.0.1.
+# Source it; it defines functions only.
+
+FS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+FS_BUILD=${FS_BUILD:-$FS_ROOT/build}
+
+fs_build() {
+    cmake -S "$FS_ROOT" -B "$FS_BUILD" -DCMAKE_BUILD_TYPE="${FS_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    cmake --build "$FS_BUILD" -j"$(nproc)"
+}
+
+fs_driver_library() {
+    dpkg -L odbc-mariadb | grep -m1 '/libmaodbc\.so$'
+}
+
+# Writes an odbcinst.ini registering MariaDB Connector/ODBC under the driver name the program
+# uses, into folder $1.
+fs_write_odbcinst() {
+    cat >"$1/odbcinst.ini" <<INI
+[MySQL ODBC 5.1 Driver]
+Description = MariaDB Connector/ODBC under the driver name the program uses
+Driver      = $(fs_driver_library)
+Threading   = 0
+INI
+}
+
+fs_port_in_use() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+fs_free_port() {
+    local port
+    for _ in $(seq 1 200); do
+        port=$((20000 + RANDOM % 20000))
+        if ! fs_port_in_use "$port"; then
+            echo "$port"
+            return 0
+        fi
+    done
+    echo "no free port found" >&2
+    return 1
+}
+
+# fs_server_start DIR: starts a MariaDB server with its data in DIR, on a free port of
+# 127.0.0.1. Sets FS_SERVER_PORT, FS_SERVER_SOCKET and FS_SERVER_PID.
+fs_server_start() {
+    local dir=$1
+    local as_user=()
+    if [[ $(id -u) -eq 0 ]]; then
+        as_user=(--user=root)
+    fi
+    mkdir -p "$dir"
+    if [[ ! -d $dir/data/mysql ]]; then
+        rm -rf "$dir/data"
+        mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$dir/data" \
+            --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 ||
+            { cat "$dir/install.log" >&2; return 1; }
+    fi
+    FS_SERVER_PORT=$(fs_free_port)
+    FS_SERVER_SOCKET=$dir/sock
+    mariadbd --no-defaults "${as_user[@]}" --datadir="$dir/data" --socket="$FS_SERVER_SOCKET" \
+        --port="$FS_SERVER_PORT" --bind-address=127.0.0.1 --pid-file="$dir/mariadbd.pid" \
+        --log-error="$dir/error.log" --skip-name-resolve \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+        ${FS_SERVER_EXTRA_ARGS:-} >/dev/null 2>&1 &
+    FS_SERVER_PID=$!
+    for _ in $(seq 1 300); do
+        if mariadb-admin --no-defaults --socket="$FS_SERVER_SOCKET" -uroot ping >/dev/null 2>&1; then
+            return 0
+        fi
+        if ! kill -0 "$FS_SERVER_PID" 2>/dev/null; then
+            echo "MariaDB did not start:" >&2
+            tail -n 20 "$dir/error.log" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "MariaDB did not answer in time" >&2
+    return 1
+}
+
+# Runs SQL as root over the server's socket.
+fs_server_sql() {
+    mariadb --no-defaults --socket="$FS_SERVER_SOCKET" -uroot "$@"
+}
+
+fs_server_stop() {
+    if [[ -n ${FS_SERVER_PID:-} ]] && kill -0 "$FS_SERVER_PID" 2>/dev/null; then
+        kill -TERM "$FS_SERVER_PID"
+        for _ in $(seq 1 300); do
+            kill -0 "$FS_SERVER_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    FS_SERVER_PID=
+}

@@ -1,0 +1,24 @@
+#include "connection/ConnectionString.h"
+
+namespace fs {
+
+QString connectionStringValue(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}'))) {
+        return value;
+    }
+    QString braced = value;
+    braced.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
+QString BuildConnectionString(const ConnectionProfile& profile) {
+    return QStringLiteral("DRIVER={MySQL ODBC 5.1 Driver};") + QStringLiteral("SERVER=") +
+           connectionStringValue(profile.server) + QStringLiteral(";USER=") +
+           connectionStringValue(profile.user) + QStringLiteral(";PASSWORD=") +
+           connectionStringValue(profile.password) + QStringLiteral(";DATABASE=") +
+           connectionStringValue(profile.database) + QStringLiteral(";PORT=") +
+           connectionStringValue(profile.port) + QLatin1Char(';');
+}
+
+}  // namespace fs

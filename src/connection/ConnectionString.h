@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace fs {
+
+// The five login values, exactly as the user typed them.
+struct ConnectionProfile {
+    QString server;
+    QString user;
+    QString password;
+    QString database;
+    QString port;
+};
+
+// The one ODBC connection string every operation opens with:
+// DRIVER={MySQL ODBC 5.1 Driver};SERVER=..;USER=..;PASSWORD=..;DATABASE=..;PORT=..;
+// Values pass unchanged, except that a value holding ';', '{' or '}' is put in braces (a '}' in
+// it doubled), so it cannot end its pair early or add pairs of its own.
+QString BuildConnectionString(const ConnectionProfile& profile);
+
+// A connection string value, braced only when it must be.
+QString connectionStringValue(const QString& value);
+
+}  // namespace fs

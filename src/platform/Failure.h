@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace fs {
+
+// A failure of an outside component, carrying the description that component gave. The standard
+// error report shows the description as it stands.
+class Failure : public std::exception {
+public:
+    explicit Failure(QString description)
+        : description_(std::move(description)), what_(description_.toUtf8()) {}
+
+    const QString& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    QString description_;
+    QByteArray what_;
+};
+
+}  // namespace fs

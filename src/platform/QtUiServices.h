@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/UiServices.h"
+
+namespace fs {
+
+// UiServices on real Qt dialogs, the clipboard and the event loop.
+class QtUiServices final : public UiServices {
+public:
+    Answer showMessage(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
+                       Icon icon) override;
+    std::optional<QString> promptText(QWidget* parent, const QString& message,
+                                      const QString& title) override;
+    QString askSaveFileName(QWidget* parent, const QString& title,
+                            const QStringList& filters) override;
+    void setClipboardText(const QString& text) override;
+    void processEvents() override;
+};
+
+}  // namespace fs

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace fs {
+
+// Every key the program reads or writes.
+namespace keys {
+inline const QString kServer = QStringLiteral("MyServer");
+inline const QString kUser = QStringLiteral("MyUser");
+inline const QString kPassword = QStringLiteral("MyPassword");
+inline const QString kDatabase = QStringLiteral("MyDatabase");
+inline const QString kPort = QStringLiteral("MyPort");
+inline const QString kShowAgain = QStringLiteral("ShowAgain");
+inline const QString kCombo = QStringLiteral("Combo");
+inline const QString kOption1 = QStringLiteral("Option1");
+inline const QString kOption2 = QStringLiteral("Option2");
+inline const QString kMatchCase = QStringLiteral("Match Case");
+}  // namespace keys
+
+// The per-user store of text values, application "Quarrytek", section "Fieldsifter". Every write
+// reaches the file at once; there is no save step. The file holds the saved password in clear
+// text, so it is kept readable by its owner only.
+class SettingsStore {
+public:
+    // The current user's store (the platform's usual place for Quarrytek/Fieldsifter).
+    SettingsStore();
+    // A store kept in the given INI file, for tests and tools.
+    explicit SettingsStore(const QString& filePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    QString fileName() const;
+
+    QString readText(const QString& key, const QString& fallback) const;
+    // A value that cannot be read as the asked type (a hand-edited file) gives the fallback.
+    double readNumber(const QString& key, double fallback) const;
+    int readInteger(const QString& key, int fallback) const;
+    // Accepts "True"/"False" (any case) and numbers (0 is false, any other number true).
+    bool readBoolean(const QString& key, bool fallback) const;
+
+    bool contains(const QString& key) const;
+    void write(const QString& key, const QString& value);
+
+private:
+    void restrictToOwner();
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace fs

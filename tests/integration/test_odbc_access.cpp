@@ -1,0 +1,174 @@
+#include <QtTest>
+
+#include "connection/ConnectionString.h"
+#include "platform/odbc/Connection.h"
+#include "platform/odbc/OdbcError.h"
+#include "platform/odbc/RecordSet.h"
+#include "support/TestServer.h"
+
+using fs::ValueKind;
+using fs::odbc::Connection;
+using fs::odbc::RecordSet;
+using fs::test::TestServer;
+
+class OdbcAccessTest : public QObject {
+    Q_OBJECT
+
+    QString database_;
+
+    Connection openAdmin() {
+        Connection connection;
+        connection.open(fs::BuildConnectionString(TestServer::adminProfile(database_)));
+        return connection;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        FS_REQUIRE_SERVER();
+        database_ = TestServer::createDatabase("odbc");
+        TestServer::exec(
+            {"CREATE TABLE v (id INT PRIMARY KEY, t MEDIUMTEXT, n INT, d DECIMAL(10,2), dt DATETIME, "
+             "day DATE, b VARBINARY(64), bits BIT(8), r DOUBLE)",
+             "INSERT INTO v VALUES (1, 'a\\tb\\r\\nc', -42, 12345.67, '2024-02-29 13:45:59', "
+             "'2024-02-29', 'plain', b'00000101', 0.1)",
+             "INSERT INTO v VALUES (2, 'café 日本 😀', NULL, NULL, NULL, NULL, x'00FF41', NULL, NULL)",
+             "INSERT INTO v VALUES (3, '', 0, -0.5, NULL, NULL, x'', b'11111111', -2.5)",
+             "INSERT INTO v VALUES (4, REPEAT('x', 70000), 1, 1, NULL, NULL, x'C3A9', NULL, NULL)",
+             "INSERT INTO v VALUES (5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+             "CREATE TABLE empty_one (a INT, `b c` TEXT)"},
+            database_);
+    }
+
+    void readsEveryKindOfValueExactly() {
+        Connection connection = openAdmin();
+        RecordSet rows;
+        rows.open("select * from `v` order by id", connection);
+        QCOMPARE(rows.recordCount(), qint64(5));
+        QCOMPARE(rows.fieldCount(), 9);
+        QCOMPARE(rows.fieldName(1), QString("t"));
+        QCOMPARE(rows.fieldKind(0), ValueKind::Integer);
+        QCOMPARE(rows.fieldKind(1), ValueKind::Text);
+        QCOMPARE(rows.fieldKind(3), ValueKind::Decimal);
+        QCOMPARE(rows.fieldKind(4), ValueKind::DateTime);
+        QCOMPARE(rows.fieldKind(5), ValueKind::Date);
+        QCOMPARE(rows.fieldKind(6), ValueKind::Binary);
+        QCOMPARE(rows.fieldKind(8), ValueKind::Real);
+
+        auto text = [&](int i) { return rows.field(i).text.toString(); };
+        QVERIFY(!rows.eof());
+        QCOMPARE(text(1), QString("a\tb\r\nc"));
+        QCOMPARE(text(2), QString("-42"));
+        QCOMPARE(text(3), QString("12345.67"));
+        QCOMPARE(text(4), QString("2024-02-29 13:45:59"));
+        QCOMPARE(text(5), QString("2024-02-29"));
+        QCOMPARE(text(6), QString("plain"));
+        QCOMPARE(text(7), QString("5"));
+        QCOMPARE(text(8), QString("0.1"));
+
+        rows.moveNext();
+        QCOMPARE(text(1), QString::fromUtf8("café 日本 😀"));
+        QVERIFY(rows.field(2).isNull);
+        QCOMPARE(text(6), QString("0x00FF41"));  // not text: shown as hexadecimal
+        QVERIFY(rows.field(7).isNull);
+
+        rows.moveNext();
+        QVERIFY(!rows.field(1).isNull);  // empty text is not null
+        QCOMPARE(text(1), QString());
+        QCOMPARE(text(3), QString("-0.50"));
+        QVERIFY(!rows.field(6).isNull);
+        QCOMPARE(text(6), QString());
+        QCOMPARE(text(7), QString("255"));
+
+        rows.moveNext();
+        QCOMPARE(text(1), QString(70000, 'x'));  // longer than any first buffer
+        QCOMPARE(text(6), QString::fromUtf8("é"));
+
+        rows.moveNext();
+        for (int i = 1; i < rows.fieldCount(); ++i) {
+            QVERIFY2(rows.field(i).isNull, qPrintable(rows.fieldName(i)));
+        }
+        rows.moveNext();
+        QVERIFY(rows.eof());
+        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.moveNext());
+    }
+
+    void anEmptyResultIsAtItsEndAtOnceAndStillNamesItsFields() {
+        Connection connection = openAdmin();
+        RecordSet rows;
+        rows.open("SELECT * FROM `empty_one` LIMIT 0", connection);
+        QVERIFY(rows.eof());
+        QCOMPARE(rows.recordCount(), qint64(0));
+        QCOMPARE(rows.fieldCount(), 2);
+        QCOMPARE(rows.fieldName(1), QString("b c"));
+    }
+
+    void showTablesListsTables() {
+        Connection connection = openAdmin();
+        RecordSet rows = connection.execute("SHOW TABLES;");
+        QStringList names;
+        for (; !rows.eof(); rows.moveNext()) {
+            names << rows.field(0).text.toString();
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"empty_one", "v"}));
+    }
+
+    void failuresCarryTheDriversDescription() {
+        auto profile = TestServer::adminProfile(database_);
+        profile.password = "wrong";
+        Connection connection;
+        try {
+            connection.open(fs::BuildConnectionString(profile));
+            QFAIL("a wrong password connected");
+        } catch (const fs::odbc::Error& error) {
+            QVERIFY2(error.description().contains("Access denied"), qPrintable(error.description()));
+            QCOMPARE(error.sqlState(), QString("28000"));
+        }
+        QVERIFY(!connection.isOpen());
+
+        Connection good = openAdmin();
+        RecordSet rows;
+        try {
+            rows.open("select * from `no_such_table`", good);
+            QFAIL("a missing table opened");
+        } catch (const fs::odbc::Error& error) {
+            QVERIFY2(error.description().contains("doesn't exist"), qPrintable(error.description()));
+        }
+        QVERIFY(!rows.isOpen());
+    }
+
+    void aClosedPortFailsQuickly() {
+        auto profile = TestServer::adminProfile();
+        // Port 1 on the loopback refuses at once; nobody listens there.
+        profile.port = "1";
+        Connection connection;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, connection.open(fs::BuildConnectionString(profile)));
+        QVERIFY(timer.elapsed() < 10'000);
+    }
+
+    void passwordsWithSeparatorsConnect() {
+        const QString password = "x;y}z{w";
+        TestServer::createReader("odbc_braces", password, database_);
+        auto profile = TestServer::adminProfile(database_);
+        profile.user = "odbc_braces";
+        profile.password = password;
+        Connection connection;
+        connection.open(fs::BuildConnectionString(profile));
+        QVERIFY(connection.isOpen());
+        RecordSet rows = connection.execute("SELECT DATABASE()");
+        QCOMPARE(rows.field(0).text.toString(), database_);
+        connection.close();
+        QVERIFY(!connection.isOpen());
+    }
+
+    void aRecordSetOnAClosedConnectionFails() {
+        Connection connection;
+        RecordSet rows;
+        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.open("select 1", connection));
+    }
+};
+
+QTEST_GUILESS_MAIN(OdbcAccessTest)
+#include "test_odbc_access.moc"

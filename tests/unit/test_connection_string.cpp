@@ -1,0 +1,68 @@
+#include <QtTest>
+
+#include "connection/ConnectionString.h"
+#include "platform/odbc/Reachability.h"
+
+using fs::BuildConnectionString;
+using fs::ConnectionProfile;
+Q_DECLARE_METATYPE(fs::ConnectionProfile)
+
+class ConnectionStringTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildsTheFixedFormat_data() {
+        QTest::addColumn<ConnectionProfile>("profile");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typical") << ConnectionProfile{"localhost", "reader", "", "shop", "3306"}
+                                 << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=localhost;USER=reader;"
+                                    "PASSWORD=;DATABASE=shop;PORT=3306;";
+        QTest::newRow("all empty") << ConnectionProfile{}
+                                   << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=;USER=;PASSWORD=;"
+                                      "DATABASE=;PORT=;";
+        QTest::newRow("port not a number")
+            << ConnectionProfile{"db", "u", "p", "d", "abc"}
+            << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=db;USER=u;PASSWORD=p;DATABASE=d;PORT=abc;";
+        QTest::newRow("blanks kept") << ConnectionProfile{" db ", "u ", " p", "d", " 3306"}
+                                     << "DRIVER={MySQL ODBC 5.1 Driver};SERVER= db ;USER=u ;"
+                                        "PASSWORD= p;DATABASE=d;PORT= 3306;";
+        QTest::newRow("non-ASCII and = unchanged")
+            << ConnectionProfile{"h", "jürgen", "a=b", "日本", "1"}
+            << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=h;USER=jürgen;PASSWORD=a=b;DATABASE=日本;"
+               "PORT=1;";
+    }
+    void buildsTheFixedFormat() {
+        QFETCH(ConnectionProfile, profile);
+        QFETCH(QString, expected);
+        QCOMPARE(BuildConnectionString(profile), expected);
+    }
+
+    void bracesValuesThatCouldBreakTheString_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("pair");
+        QTest::newRow("injected pair") << "x;DATABASE=other" << "PASSWORD={x;DATABASE=other};";
+        QTest::newRow("closing brace doubled") << "x;y}z{w" << "PASSWORD={x;y}}z{w};";
+        QTest::newRow("lone opening brace") << "{abc" << "PASSWORD={{abc};";
+        QTest::newRow("lone closing brace") << "ab}" << "PASSWORD={ab}}};";
+    }
+    void bracesValuesThatCouldBreakTheString() {
+        QFETCH(QString, password);
+        QFETCH(QString, pair);
+        const QString text = BuildConnectionString({"h", "u", password, "d", "1"});
+        QVERIFY2(text.contains(";" + pair + "DATABASE=d;"), qPrintable(text));
+        // The driver-side reading of the string gives back the password and the real database.
+        QCOMPARE(fs::odbc::connectionAttribute(text, "PASSWORD"), password);
+        QCOMPARE(fs::odbc::connectionAttribute(text, "DATABASE"), QString("d"));
+    }
+
+    void readsAttributesBack() {
+        const QString text = BuildConnectionString({"db.example", "u", "p", "d", " 3307"});
+        QCOMPARE(fs::odbc::connectionAttribute(text, "SERVER"), QString("db.example"));
+        QCOMPARE(fs::odbc::connectionAttribute(text, "port"), QString(" 3307"));
+        QCOMPARE(fs::odbc::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
+        QVERIFY(fs::odbc::connectionAttribute(text, "OPTION").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionStringTest)
+#include "test_connection_string.moc"
