@@ -1,0 +1,18 @@
+#include "connection/ConnectionProbe.h"
+
+#include "platform/Failure.h"
+#include "platform/odbc/Connection.h"
+
+namespace fs {
+
+bool CanConnectToMySQL(const ConnectionProfile& profile) {
+    odbc::Connection connection;  // a failure here is the layer's, not the login's
+    try {
+        connection.open(BuildConnectionString(profile));
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+}  // namespace fs

@@ -1,0 +1,93 @@
+#include "connection/TableDiscovery.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <optional>
+
+#include "connection/SqlText.h"
+#include "platform/UiServices.h"
+#include "platform/odbc/Connection.h"
+#include "platform/odbc/RecordSet.h"
+#include "shell/Chooser.h"
+#include "shell/ErrorReport.h"
+#include "shell/WindowPointer.h"
+
+namespace fs {
+
+QString fieldListingStatement(const QString& table) {
+    // LIMIT 0 names every column in table order without transferring a single row.
+    return QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + QStringLiteral(" LIMIT 0");
+}
+
+void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
+    ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.AddMySQLToCombo"));
+    std::optional<odbc::Connection> connection;
+    odbc::RecordSet tables;
+    report.step(100, [&] { connection.emplace(); });
+    report.step(102, [&] {});  // the record set exists already
+    if (connection) {
+        report.step(104, [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
+    }
+    bool listed = connection && report.step(106, [&] {
+        connection->open(BuildConnectionString(context.profile()));
+    });
+    listed = listed && report.step(108, [&] { tables = connection->execute(QStringLiteral("SHOW TABLES;")); });
+    report.step(110, [&] { combo.clear(); });
+    report.step(112, [&] { combo.addItem(kSearchAllTables); });
+    if (listed) {
+        const qint64 count = tables.recordCount();
+        for (qint64 row = 1; row <= count && !tables.eof(); ++row) {
+            context.ui.processEvents();
+            const int fields = tables.fieldCount();
+            for (int field = 0; field < fields; ++field) {
+                report.step(120, [&] { combo.addItem(tables.field(field).text.toString()); });
+            }
+            if (!report.step(124, [&] { tables.moveNext(); })) {
+                break;
+            }
+        }
+    }
+    report.step(128, [&] { tables.close(); });
+    if (connection) {
+        report.step(130, [&] { connection->close(); });
+    }
+    if (combo.count() > 0) {
+        report.step(134, [&] { chooseRow(combo, 0); });
+    }
+}
+
+void ListFields(const QString& table, QTreeWidget& fieldList, WindowPointer& pointer,
+                const DiscoveryContext& context) {
+    ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.ListFields"));
+    std::optional<odbc::Connection> connection;
+    odbc::RecordSet fields;
+    report.step(100, [&] { connection.emplace(); });
+    report.step(104, [&] { pointer.set(MousePointer::Hourglass); });
+    if (connection) {
+        report.step(106, [&] { connection->setCommandTimeout(5000); });
+        report.step(108, [&] { connection->setConnectionTimeout(5000); });
+        report.step(110, [&] { connection->setMode(odbc::ConnectMode::ReadWrite); });
+    }
+    bool opened = connection && report.step(112, [&] {
+        connection->open(BuildConnectionString(context.profile()));
+    });
+    opened = opened && report.step(114, [&] {
+        fields.open(fieldListingStatement(table), *connection, odbc::CursorType::Static,
+                    odbc::LockType::Optimistic);
+    });
+    report.step(116, [&] { fieldList.clear(); });
+    if (opened) {
+        const int count = fields.fieldCount();
+        for (int index = 0; index < count; ++index) {
+            context.ui.processEvents();
+            report.step(122, [&] {
+                auto* item = new QTreeWidgetItem(&fieldList, QStringList(fields.fieldName(index)));
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(0, Qt::Checked);
+            });
+        }
+    }
+    report.step(128, [&] { pointer.set(MousePointer::Default); });
+}
+
+}  // namespace fs

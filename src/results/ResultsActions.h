@@ -1,0 +1,28 @@
+#pragma once
+
+class QWidget;
+
+namespace fs {
+
+class ResultsModel;
+class UiServices;
+class WindowPointer;
+
+// What the results buttons of the search window act on.
+struct ResultsActionContext {
+    UiServices& ui;
+    QWidget* window;
+    WindowPointer& pointer;
+    ResultsModel& results;
+};
+
+enum class ResultsFileFormat { CommaDelimited, Text };
+
+// "Copy Results To Clipboard".
+void copyResultsToClipboard(const ResultsActionContext& context);
+// "Save As Comma Delimited Text File" and "Save Results As Text File".
+void saveResults(const ResultsActionContext& context, ResultsFileFormat format);
+// "Clear List".
+void clearResults(const ResultsActionContext& context);
+
+}  // namespace fs

@@ -1,0 +1,114 @@
+#include "results/ResultsModel.h"
+
+namespace fs {
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
+    publishTimer_.setSingleShot(true);
+    publishTimer_.setInterval(kPublishIntervalMs);
+    connect(&publishTimer_, &QTimer::timeout, this, &ResultsModel::publish);
+    sincePublish_.start();
+}
+
+void ResultsModel::columnsReset() {
+    beginResetModel();
+    published_ = rowTotal();
+    endResetModel();
+    Q_EMIT columnsChanged();
+}
+
+void ResultsModel::clearColumns() {
+    columns_.clear();
+    columnsReset();
+}
+
+void ResultsModel::addColumn(const QString& header, int widthTwips) {
+    beginInsertColumns(QModelIndex(), columnTotal(), columnTotal());
+    columns_.push_back(Column{header, widthTwips});
+    endInsertColumns();
+    Q_EMIT columnsChanged();
+}
+
+void ResultsModel::setColumnWidth(int column, int widthTwips) {
+    columns_.at(size_t(column)).widthTwips = widthTwips;
+    Q_EMIT columnsChanged();
+}
+
+void ResultsModel::appendRow(std::initializer_list<QString> cells) {
+    rowStarts_.push_back(cells_.size());
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    rowsAdded();
+}
+
+void ResultsModel::appendRow(const QStringList& cells) {
+    rowStarts_.push_back(cells_.size());
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    rowsAdded();
+}
+
+void ResultsModel::rowsAdded() {
+    // A burst of hits is shown in one go; a lone hit shows after at most one interval.
+    if (sincePublish_.elapsed() >= kPublishIntervalMs) {
+        publish();
+    } else if (!publishTimer_.isActive()) {
+        publishTimer_.start();
+    }
+}
+
+void ResultsModel::publish() {
+    publishTimer_.stop();
+    sincePublish_.restart();
+    const qsizetype total = rowTotal();
+    if (total > published_) {
+        beginInsertRows(QModelIndex(), int(published_), int(total - 1));
+        published_ = total;
+        endInsertRows();
+    }
+}
+
+void ResultsModel::clearRows() {
+    beginResetModel();
+    cells_.clear();
+    rowStarts_.clear();
+    published_ = 0;
+    endResetModel();
+}
+
+QString ResultsModel::cell(qsizetype row, int column) const {
+    const size_t begin = rowStarts_.at(size_t(row));
+    const size_t end = size_t(row) + 1 < rowStarts_.size() ? rowStarts_[size_t(row) + 1] : cells_.size();
+    const size_t at = begin + size_t(column);
+    return column >= 0 && at < end ? cells_[at] : QString();
+}
+
+QStringList ResultsModel::row(qsizetype row) const {
+    QStringList cells;
+    for (int column = 0; column < columnTotal(); ++column) {
+        cells << cell(row, column);
+    }
+    return cells;
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(published_);
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnTotal();
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+        return QVariant();
+    }
+    return cell(index.row(), index.column());
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= columnTotal()) {
+        return QVariant();
+    }
+    return columns_[size_t(section)].header;
+}
+
+}  // namespace fs

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "search/criteria/RecordCriteria.h"
+#include "search/criteria/ValueText.h"
+#include "shell/ErrorReport.h"
+
+namespace fs {
+
+class Form2;
+namespace odbc {
+class Connection;
+class RecordSet;
+}  // namespace odbc
+
+// One press of "Start Searching": the optional prompt, then every record of every table (or the
+// ticked fields of one table) tested with the chosen criterion, each hit appended to the results
+// list at once. The window stays live: events are processed once per record, and the criterion
+// and display options are read again for every record.
+class SearchRun {
+public:
+    explicit SearchRun(Form2& window);
+    ~SearchRun();
+
+    void execute();
+
+private:
+    enum class Outcome { Finished, Aborted };
+
+    bool askUserText();
+    Outcome searchAllTables(odbc::Connection& connection, odbc::RecordSet& records);
+    Outcome searchTable(const QString& entry, int tableIndex, odbc::Connection& connection,
+                        odbc::RecordSet& records);
+    Outcome searchOneTable(odbc::Connection& connection, odbc::RecordSet& selection,
+                           odbc::RecordSet& layout);
+    void testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
+                        const std::vector<QString>& layoutColumns);
+    void testEntireRow(odbc::RecordSet& selection);
+    void commonEnding(odbc::Connection& connection);
+    void setProgress(qint64 recordNumber, qint64 recordCount);
+    // Processes pending events once; false when the program is ending.
+    bool yield();
+
+    QStringView valueText(odbc::RecordSet& records, int field, bool* isNull);
+    const QString& decimal(qint64 number);
+
+    Form2& window_;
+    ErrorReport report_;
+    criteria::CompareMode mode_ = criteria::CompareMode::CaseInsensitive;
+    QString userText_;
+    criteria::ValueTextConverter converter_;
+    std::vector<QString> scratch_;      // one conversion buffer per field
+    std::vector<QString> smallNumbers_;  // "0", "1", ... shared by every hit that shows them
+    QString numberText_;
+    QString resultText_;
+    int lastProgress_ = -1;
+};
+
+}  // namespace fs

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace fs {
+
+// The optional files next to the program.
+inline constexpr char kHandCursorTail[] = "/HAND-M.CUR";
+inline constexpr char kSkinFileTail[] = "/x/o.cjs";
+inline constexpr char kSplashFolderTail[] = "/Splash/";
+
+// True when the modification time of `path` can be read; never reports anything.
+bool FileExists(const QString& path);
+
+// Centres a window, frame included, on its screen.
+void CenterWindow(QWidget& window);
+
+// Pixels for a length in twips (15 twips to a pixel at the usual resolution).
+constexpr int twips(int value) { return value / 15; }
+
+}  // namespace fs

@@ -1,0 +1,7 @@
+#include "shell/Splash.h"
+
+namespace fs {
+
+void SplashShow(AppContext&) {}
+
+}  // namespace fs

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "connection/Form1.h"
+#include "platform/SettingsStore.h"
+#include "search/Form2.h"
+#include "shell/AppContext.h"
+#include "support/ScriptedUi.h"
+
+namespace fs::test {
+
+// A program under test: its own settings file and program folder in a temporary directory,
+// scripted dialogs, and the login window, not yet loaded.
+class AppFixture {
+public:
+    AppFixture();
+    ~AppFixture();
+
+    QString settingsPath() const { return dir_.filePath(QStringLiteral("settings.conf")); }
+    QString programFolder() const { return dir_.filePath(QStringLiteral("program")); }
+
+    // Puts a complete login for the test server into the store (as a previous run would have).
+    void saveLogin(const ConnectionProfile& profile);
+    // Loads the login window with a profile for the test server; the automatic move-on happens
+    // when the profile is complete and reachable.
+    bool load();
+    // Fills the login fields with `profile`, presses "Next >" and returns the search window.
+    Form2& moveOn(const ConnectionProfile& profile);
+
+    ScriptedUi ui;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<Form1> login;
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace fs::test
