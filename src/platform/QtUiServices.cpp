@@ -58,6 +58,15 @@ void QtUiServices::setClipboardText(const QString& text) {
     clipboard->setText(text);
 }
 
-void QtUiServices::processEvents() { QCoreApplication::processEvents(); }
+void QtUiServices::processEvents() {
+    QCoreApplication::processEvents();
+    sinceEvents_.start();
+}
+
+void QtUiServices::yield() {
+    if (!sinceEvents_.isValid() || sinceEvents_.nsecsElapsed() >= kYieldIntervalNs) {
+        processEvents();
+    }
+}
 
 }  // namespace fs

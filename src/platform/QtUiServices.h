@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 #include "platform/UiServices.h"
 
 namespace fs {
@@ -15,6 +17,12 @@ public:
                             const QStringList& filters) override;
     void setClipboardText(const QString& text) override;
     void processEvents() override;
+    void yield() override;
+
+    static constexpr qint64 kYieldIntervalNs = 4'000'000;
+
+private:
+    QElapsedTimer sinceEvents_;
 };
 
 }  // namespace fs

@@ -37,6 +37,12 @@ public:
 
     // Processes all pending window events once (repaint and user input).
     virtual void processEvents() = 0;
+
+    // The once-per-record (or per-row) yield of a long loop. Asking the window system for events
+    // costs about two microseconds, more than testing a whole record, so the real implementation
+    // processes events only when a few milliseconds have passed since it last did: the window
+    // still repaints and answers input many times a second.
+    virtual void yield() = 0;
 };
 
 }  // namespace fs

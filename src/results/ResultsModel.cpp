@@ -1,5 +1,7 @@
 #include "results/ResultsModel.h"
 
+#include <algorithm>
+
 namespace fs {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -47,7 +49,7 @@ void ResultsModel::appendRow(const QStringList& cells) {
 
 void ResultsModel::rowsAdded() {
     // A burst of hits is shown in one go; a lone hit shows after at most one interval.
-    if (sincePublish_.elapsed() >= kPublishIntervalMs) {
+    if (sincePublish_.elapsed() >= publishIntervalMs_) {
         publish();
     } else if (!publishTimer_.isActive()) {
         publishTimer_.start();
@@ -56,13 +58,18 @@ void ResultsModel::rowsAdded() {
 
 void ResultsModel::publish() {
     publishTimer_.stop();
-    sincePublish_.restart();
     const qsizetype total = rowTotal();
     if (total > published_) {
         beginInsertRows(QModelIndex(), int(published_), int(total - 1));
         published_ = total;
         endInsertRows();
+        // A view lays out all its rows again after a batch (about a tenth of a microsecond a
+        // row), so a thousand rows add a millisecond to the pause.
+        publishIntervalMs_ =
+            std::clamp<qint64>(total / 1000, kPublishIntervalMs, kMaxPublishIntervalMs);
+        publishTimer_.setInterval(int(publishIntervalMs_));
     }
+    sincePublish_.restart();
 }
 
 void ResultsModel::clearRows() {
@@ -70,6 +77,7 @@ void ResultsModel::clearRows() {
     cells_.clear();
     rowStarts_.clear();
     published_ = 0;
+    publishIntervalMs_ = kPublishIntervalMs;
     endResetModel();
 }
 

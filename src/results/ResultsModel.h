@@ -13,12 +13,15 @@ namespace fs {
 // The rows of the results list. Searches append rows one hit at a time, possibly millions, while
 // the window keeps processing events; telling the view about every row would make it lay out all
 // rows again each time. So a row is stored at once and readable through `cell` at once, while
-// views hear about new rows in batches, at most every kPublishIntervalMs.
+// views hear about new rows in batches. A view's work for a batch grows with the rows it holds,
+// so the pause between batches grows with it: the views never take more than about a tenth of
+// the time, however long the list gets.
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     static constexpr int kPublishIntervalMs = 50;
+    static constexpr int kMaxPublishIntervalMs = 2000;
     static constexpr int kDefaultWidthTwips = 1440;
 
     struct Column {
@@ -66,6 +69,7 @@ private:
     qsizetype published_ = 0;
     QTimer publishTimer_;
     QElapsedTimer sincePublish_;
+    qint64 publishIntervalMs_ = kPublishIntervalMs;
 };
 
 }  // namespace fs

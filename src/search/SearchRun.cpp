@@ -85,7 +85,7 @@ const QString& SearchRun::decimal(qint64 number) {
 }
 
 bool SearchRun::yield() {
-    window_.context().ui.processEvents();
+    window_.context().ui.yield();
     return !programEnding();
 }
 

@@ -31,6 +31,8 @@ public:
                             const QStringList& filters) override;
     void setClipboardText(const QString& text) override;
     void processEvents() override;
+    // Tests see every yield: each one processes events.
+    void yield() override { processEvents(); }
 
     QStringList messageTexts() const;
 

@@ -1,0 +1,173 @@
+// Times the search against the raw transfer of the same rows.
+//
+// Needs a MariaDB server and the ODBC driver registration (scripts/bench provides both) and
+// these variables: FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create a
+// database). Optional: FIELDSIFTER_BENCH_ROWS (default 1000000).
+//
+// (a) `mariadb --quick --batch -e 'select * from t'` to /dev/null: the floor.
+// (b) the all-tables search with a criterion that hits rarely (tabs: one record in a thousand).
+// (c) the same with a criterion that hits one value in every record.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "BenchUi.h"
+#include "Measure.h"
+#include "connection/Form1.h"
+#include "connection/ConnectionString.h"
+#include "platform/SettingsStore.h"
+#include "platform/odbc/Connection.h"
+#include "platform/odbc/RecordSet.h"
+#include "results/ResultsModel.h"
+#include "search/Form2.h"
+#include "search/criteria/Criterion.h"
+#include "shell/AppContext.h"
+
+namespace {
+
+QString env(const char* name, const QString& fallback = QString()) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+fs::ConnectionProfile profile(const QString& database) {
+    return {env("FIELDSIFTER_BENCH_HOST", "127.0.0.1"), env("FIELDSIFTER_BENCH_USER"),
+            env("FIELDSIFTER_BENCH_PASSWORD"), database, env("FIELDSIFTER_BENCH_PORT")};
+}
+
+void exec(const QString& database, const QStringList& statements) {
+    fs::odbc::Connection connection;
+    connection.open(fs::BuildConnectionString(profile(database)));
+    for (const QString& statement : statements) {
+        fs::odbc::RecordSet ignored = connection.execute(statement);
+    }
+}
+
+void createTable(qint64 rows) {
+    exec(QString(), {"DROP DATABASE IF EXISTS fieldsifter_bench",
+                     "CREATE DATABASE fieldsifter_bench CHARACTER SET utf8mb4"});
+    exec("fieldsifter_bench",
+         {"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
+          "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
+          QStringLiteral(
+              "INSERT INTO t SELECT seq, CONCAT('name ', seq), "
+              "CONCAT('C', LPAD(seq MOD 100000, 6, '0')), seq MOD 1000, (seq MOD 100000) / 100, "
+              "'2024-01-01 00:00:00' + INTERVAL seq SECOND, "
+              "CASE WHEN seq MOD 10 = 0 THEN NULL "
+              "WHEN seq MOD 1000 = 1 THEN CONCAT('tab\\there ', seq) "
+              "WHEN seq MOD 1000 = 2 THEN CONCAT('line\\r\\nbreak ', seq) "
+              "ELSE CONCAT('plain note ', seq) END, "
+              "ELT(1 + seq MOD 4, 'Zürich', 'Köln', '東京', 'Lyon') FROM seq_1_to_%1")
+              .arg(rows)});
+}
+
+struct Figures {
+    double seconds = 0;
+    double peakMiB = 0;
+    qint64 hits = 0;
+};
+
+Figures rawTransfer() {
+    QProcess client;
+    client.setStandardOutputFile(QProcess::nullDevice());
+    const fs::ConnectionProfile login = profile("fieldsifter_bench");
+    QElapsedTimer timer;
+    timer.start();
+    client.start("mariadb", {"--no-defaults", "--quick", "--batch", "-h", login.server, "-P",
+                             login.port, "-u", login.user, "-p" + login.password, login.database,
+                             "-e", "select * from t"});
+    if (!client.waitForFinished(-1) || client.exitCode() != 0) {
+        std::fprintf(stderr, "mariadb client failed: %s\n",
+                     client.readAllStandardError().constData());
+    }
+    return Figures{timer.elapsed() / 1000.0, 0, 0};
+}
+
+// Every value of the table fetched and decoded by the access layer, with no search at all: what
+// the driver itself costs.
+Figures walk() {
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    fs::odbc::Connection connection;
+    connection.open(fs::BuildConnectionString(profile("fieldsifter_bench")));
+    fs::odbc::RecordSet records;
+    records.open("select * from `t`", connection);
+    qint64 characters = 0;
+    for (; !records.eof(); records.moveNext()) {
+        for (int i = 0; i < records.fieldCount(); ++i) {
+            characters += records.field(i).text.size();
+        }
+    }
+    return Figures{timer.elapsed() / 1000.0, peakMemoryMiB(), 0};
+}
+
+Figures search(fs::Form1& login, BenchUi& ui, fs::criteria::Criterion criterion,
+               const QString& userText) {
+    fs::Form2& window = login.searchWindow();
+    window.results().clearRows();
+    window.Combo1->setCurrentIndex(int(criterion) - 1);
+    window.Combo1_Click();
+    ui.promptAnswer = userText;
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    window.PushButton1_Click();
+    const double seconds = timer.elapsed() / 1000.0;
+    if (ui.lastMessage != "Done.") {
+        std::fprintf(stderr, "search ended with: %s\n", qPrintable(ui.lastMessage));
+    }
+    return Figures{seconds, peakMemoryMiB(), window.results().rowTotal()};
+}
+
+void print(const char* label, const Figures& figures, qint64 rows, const Figures& floor) {
+    std::printf("%-44s %8.2f s %12.0f rows/s", label, figures.seconds, rows / figures.seconds);
+    if (figures.peakMiB > 0) {
+        std::printf("  peak RSS %7.1f MiB", figures.peakMiB);
+    }
+    if (floor.seconds > 0 && &figures != &floor) {
+        std::printf("  ratio to (a) %5.2f", figures.seconds / floor.seconds);
+    }
+    if (figures.hits > 0) {
+        std::printf("  hits %lld", static_cast<long long>(figures.hits));
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const qint64 rows = env("FIELDSIFTER_BENCH_ROWS", "1000000").toLongLong();
+    QTemporaryDir settingsDir;
+    BenchUi ui;
+    fs::SettingsStore settings(settingsDir.filePath("settings.conf"));
+    fs::AppContext context{ui, settings, settingsDir.path(), 0};
+
+    std::printf("Creating a table of %lld rows x 8 columns...\n", static_cast<long long>(rows));
+    std::fflush(stdout);
+    createTable(rows);
+
+    fs::Form1 login(context);
+    const fs::ConnectionProfile target = profile("fieldsifter_bench");
+    login.Text1->setText(target.server);
+    login.Text2->setText(target.user);
+    login.Text3->setText(target.password);
+    login.Text4->setText(target.database);
+    login.Text5->setText(target.port);
+    login.PushButton3_Click();
+    std::printf("Baseline RSS after start-up: %.1f MiB\n", currentMemoryMiB());
+
+    const Figures floor = rawTransfer();
+    print("(a) mariadb --quick --batch", floor, rows, floor);
+    print("    access layer alone: fetch every value", walk(), rows, floor);
+    using fs::criteria::Criterion;
+    const Figures rare = search(login, ui, Criterion::ContainingTabs, QString());
+    print("(b) all tables, tabs (rare hits)", rare, rows, floor);
+    const Figures dense = search(login, ui, Criterion::ContainingUserText, "name");
+    print("(c) all tables, \"name\" (one hit per record)", dense, rows, floor);
+    return 0;
+}
