@@ -122,7 +122,8 @@ private Q_SLOTS:
     }
 
     void partnersAndRowTests() {
-        const int partners[] = {0, 1, 0, 3, 0, 5, 0, 7, 0, 9, 0, 11, 0, 13, 0, 15, 0, 0, 0, 0, 0, 21};
+        const int partners[] = {0,  1, 0,  3, 0,  5, 0, 7, 0, 9, 0,
+                                11, 0, 13, 0, 15, 0, 0, 0, 0, 0, 21};
         for (int c = 1; c <= kCriterionCount; ++c) {
             const std::optional<Criterion> partner = containingPartner(Criterion(c));
             QCOMPARE(partner ? int(*partner) : 0, partners[c - 1]);
@@ -135,7 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<CharacterSet>("set");
         QTest::addColumn<bool>("keep");
         QTest::addColumn<QString>("expected");
-        for (auto set : {CharacterSet::Letters, CharacterSet::Digits, CharacterSet::Alphanumerics}) {
+        for (auto set :
+             {CharacterSet::Letters, CharacterSet::Digits, CharacterSet::Alphanumerics}) {
             QTest::addRow("empty drop %d", int(set)) << "" << set << false << " ";
             QTest::addRow("empty keep %d", int(set)) << "" << set << true << " ";
         }
@@ -150,7 +152,8 @@ private Q_SLOTS:
         QTest::newRow("accented letter") << "\u00e9a" << CharacterSet::Letters << false << "\u00e9";
         QTest::newRow("full-width digit") << "\uff112" << CharacterSet::Digits << true << "2";
         QTest::newRow("emoji kept whole") << "a😀b" << CharacterSet::Letters << false << "😀";
-        QTest::newRow("emoji dropped whole") << "a😀b" << CharacterSet::Alphanumerics << true << "ab";
+        QTest::newRow("emoji dropped whole")
+            << "a😀b" << CharacterSet::Alphanumerics << true << "ab";
     }
     void filterCharacters() {
         QFETCH(QString, text);
@@ -165,20 +168,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("needle");
         QTest::addColumn<CompareMode>("mode");
         QTest::addColumn<qsizetype>("expected");
-        QTest::newRow("at start") << "abc" << "a" << CS << qsizetype(1);
-        QTest::newRow("at end") << "abc" << "c" << CS << qsizetype(3);
-        QTest::newRow("inside") << "abc" << "bc" << CS << qsizetype(2);
-        QTest::newRow("whole value") << "abc" << "abc" << CS << qsizetype(1);
-        QTest::newRow("needle longer") << "abc" << "abcd" << CS << qsizetype(0);
-        QTest::newRow("first of two") << "xabab" << "ab" << CS << qsizetype(2);
-        QTest::newRow("not a set") << "bxa" << "ab" << CS << qsizetype(0);
-        QTest::newRow("empty value") << "" << "a" << CI << qsizetype(0);
-        QTest::newRow("empty needle") << "abc" << "" << CI << qsizetype(0);
-        QTest::newRow("case differs, exact") << "xxAByy" << "ab" << CS << qsizetype(0);
-        QTest::newRow("case differs, folded") << "xxAByy" << "ab" << CI << qsizetype(3);
-        QTest::newRow("accent, exact") << "\u00c9COLE" << "\u00e9c" << CS << qsizetype(0);
-        QTest::newRow("accent, folded") << "\u00c9COLE" << "\u00e9c" << CI << qsizetype(1);
-        QTest::newRow("after emoji") << "😀ab" << "ab" << CS << qsizetype(3);
+        const auto addPosition = [](const char* name, const char* value, const char* needle,
+                                    CompareMode mode, qsizetype expected) {
+            QTest::newRow(name) << QString::fromUtf8(value) << QString::fromUtf8(needle) << mode
+                                << expected;
+        };
+        addPosition("at start", "abc", "a", CS, 1);
+        addPosition("at end", "abc", "c", CS, 3);
+        addPosition("inside", "abc", "bc", CS, 2);
+        addPosition("whole value", "abc", "abc", CS, 1);
+        addPosition("needle longer", "abc", "abcd", CS, 0);
+        addPosition("first of two", "xabab", "ab", CS, 2);
+        addPosition("not a set", "bxa", "ab", CS, 0);
+        addPosition("empty value", "", "a", CI, 0);
+        addPosition("empty needle", "abc", "", CI, 0);
+        addPosition("case differs, exact", "xxAByy", "ab", CS, 0);
+        addPosition("case differs, folded", "xxAByy", "ab", CI, 3);
+        addPosition("accent, exact", "\u00c9COLE", "\u00e9c", CS, 0);
+        addPosition("accent, folded", "\u00c9COLE", "\u00e9c", CI, 1);
+        addPosition("after emoji", "😀ab", "ab", CS, 3);
     }
     void positions() {
         QFETCH(QString, value);
@@ -193,8 +201,8 @@ private Q_SLOTS:
         addVerdicts("null", true, "", CI, "a", kAll, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 21});
         addVerdicts("null with stray text", true, "ab", CS, "a", {1, 9, 21, 22}, {21});
         addVerdicts("empty", false, "", CI, "a", kAll, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22});
-        addVerdicts("one space", false, " ", CS, "a", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-                    {3, 6, 8, 10, 12, 14, 15});
+        addVerdicts("one space", false, " ", CS, "a",
+                    {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {3, 6, 8, 10, 12, 14, 15});
         addVerdicts("tab", false, "a\tb", CS, "a", {3, 4, 7, 8}, {4, 7});
         addVerdicts("lone LF", false, "ab\ncd", CS, "", {5, 6}, {6});
         addVerdicts("lone CR", false, "ab\rcd", CS, "", {5, 6}, {6});

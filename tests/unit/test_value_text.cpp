@@ -91,10 +91,12 @@ private Q_SLOTS:
         addConverted("sv minus sign", swedish, ValueKind::Decimal, "-0.5", "\u22120,5");
         addRaw("sv date", swedish, ValueKind::Date, "2023-12-31");
         addRaw("sv datetime", swedish, ValueKind::DateTime, "2023-12-31 14:05:09");
-        addConverted("sv datetime fraction", swedish, ValueKind::DateTime,
-                     "2023-12-31 14:05:09.5", "2023-12-31 14:05:09,5");
+        addConverted("sv datetime fraction", swedish, ValueKind::DateTime, "2023-12-31 14:05:09.5",
+                     "2023-12-31 14:05:09,5");
         addRaw("zh zone first", QLocale(QLocale::Chinese, QLocale::China), ValueKind::Time,
                "14:05:09");
+        addConverted("fa zone in brackets", QLocale(QLocale::Persian, QLocale::Iran),
+                     ValueKind::Time, "14:05:09", "۱۴:۰۵:۰۹");
         addConverted("fr quoted literal", QLocale(QLocale::French, QLocale::Switzerland),
                      ValueKind::Time, "14:05:09.5", "14.05:09,5 h");
     }

@@ -2,12 +2,18 @@
 
 namespace fs::criteria {
 
-static_assert(inCharacterSet(u'A', CharacterSet::Letters) && inCharacterSet(u'z', CharacterSet::Letters));
-static_assert(!inCharacterSet(u'@', CharacterSet::Letters) && !inCharacterSet(u'[', CharacterSet::Letters));
-static_assert(!inCharacterSet(u'`', CharacterSet::Letters) && !inCharacterSet(u'{', CharacterSet::Letters));
-static_assert(inCharacterSet(u'0', CharacterSet::Digits) && inCharacterSet(u'9', CharacterSet::Digits));
-static_assert(!inCharacterSet(u'/', CharacterSet::Digits) && !inCharacterSet(u':', CharacterSet::Digits));
-static_assert(!inCharacterSet(u'5', CharacterSet::Letters) && !inCharacterSet(u'a', CharacterSet::Digits));
+static_assert(inCharacterSet(u'A', CharacterSet::Letters) &&
+              inCharacterSet(u'z', CharacterSet::Letters));
+static_assert(!inCharacterSet(u'@', CharacterSet::Letters) &&
+              !inCharacterSet(u'[', CharacterSet::Letters));
+static_assert(!inCharacterSet(u'`', CharacterSet::Letters) &&
+              !inCharacterSet(u'{', CharacterSet::Letters));
+static_assert(inCharacterSet(u'0', CharacterSet::Digits) &&
+              inCharacterSet(u'9', CharacterSet::Digits));
+static_assert(!inCharacterSet(u'/', CharacterSet::Digits) &&
+              !inCharacterSet(u':', CharacterSet::Digits));
+static_assert(!inCharacterSet(u'5', CharacterSet::Letters) &&
+              !inCharacterSet(u'a', CharacterSet::Digits));
 static_assert(!inCharacterSet(u'\u00e9', CharacterSet::Alphanumerics));
 static_assert(!inCharacterSet(u'\uff11', CharacterSet::Alphanumerics));
 

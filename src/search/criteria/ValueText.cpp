@@ -50,17 +50,20 @@ ValueTextConverter::ValueTextConverter(const QLocale& locale)
     : locale_(locale), keepAll_(locale.language() == QLocale::C) {
     negativeSign_ = locale_.negativeSign();
     decimalPoint_ = locale_.decimalPoint();
-    convertsSign_ = !keepAll_ && negativeSign_ != u"-";
-    convertsPoint_ = !keepAll_ && decimalPoint_ != u".";
+    convertsSign_ = negativeSign_ != u"-";
+    convertsPoint_ = decimalPoint_ != u".";
     dateFormat_ = locale_.dateFormat(QLocale::ShortFormat);
-    rawDateFormat_ = keepAll_ || dateFormat_ == u"yyyy-MM-dd";
+    rawDateFormat_ = dateFormat_ == u"yyyy-MM-dd";
     const QString timeFormat = withoutTimeZone(locale_.timeFormat(QLocale::LongFormat));
     timeFormat_ = timeFormat;
     timeFormat_.insert(endOfSeconds(timeFormat), kFractionMark);
-    rawTimeFormat_ = keepAll_ || timeFormat == u"HH:mm:ss";
+    rawTimeFormat_ = timeFormat == u"HH:mm:ss";
 }
 
 QStringView ValueTextConverter::toText(ValueKind kind, QStringView raw, QString& scratch) const {
+    if (keepAll_) {
+        return raw;
+    }
     switch (kind) {
         case ValueKind::Integer:
         case ValueKind::Decimal:
