@@ -94,3 +94,60 @@ fs_server_stop() {
     fi
     FS_SERVER_PID=
 }
+
+# fs_build_targets TARGET...: builds only the named targets (for example the program alone).
+fs_build_targets() {
+    cmake -S "$FS_ROOT" -B "$FS_BUILD" -DCMAKE_BUILD_TYPE="${FS_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    cmake --build "$FS_BUILD" -j"$(nproc)" --target "$@"
+}
+
+# fs_server_running DIR: true when a server that fs_server_start started with its data in DIR is
+# still running and answers. Then sets FS_SERVER_PID, FS_SERVER_SOCKET and FS_SERVER_PORT as
+# fs_server_start does, so fs_server_sql and fs_server_stop work on it.
+fs_server_running() {
+    local dir=$1 pid
+    [[ -r $dir/mariadbd.pid ]] || return 1
+    pid=$(<"$dir/mariadbd.pid")
+    [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null || return 1
+    # The pid file may be stale and its number taken by another process: it must be our server.
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "--datadir=$dir/data" || return 1
+    for _ in $(seq 1 100); do
+        if mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1; then
+            FS_SERVER_PID=$pid
+            FS_SERVER_SOCKET=$dir/sock
+            FS_SERVER_PORT=$(fs_server_sql -N -B -e 'SELECT @@port')
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    echo "MariaDB (pid $pid, data in $dir/data) runs but does not answer" >&2
+    return 1
+}
+
+# fs_run_with_screenshot FILE SECONDS COMMAND...: runs COMMAND on a virtual X display (Xvfb),
+# saves a picture of the whole screen to FILE after SECONDS, then stops COMMAND. Fails when
+# COMMAND ended before the picture was taken.
+fs_run_with_screenshot() {
+    local file=$1 seconds=$2
+    shift 2
+    # shellcheck disable=SC2016 # the script runs in the inner shell
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        file=$1 seconds=$2
+        shift 2
+        "$@" &
+        pid=$!
+        sleep "$seconds"
+        if ! kill -0 "$pid" 2>/dev/null; then
+            status=0
+            wait "$pid" || status=$?
+            echo "$1 ended before the screenshot (exit status $status)" >&2
+            exit 1
+        fi
+        status=0
+        import -window root "$file" || status=$?
+        kill -TERM "$pid"
+        wait "$pid" 2>/dev/null || true
+        exit "$status"
+    ' fs-screenshot "$file" "$seconds" "$@"
+}

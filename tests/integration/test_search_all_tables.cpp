@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -81,6 +82,150 @@ private Q_SLOTS:
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
         // t1's four records, then t2's two; the empty t3 adds nothing.
         QCOMPARE(progress, QList<int>({25, 50, 75, 100, 50, 100}));
+    }
+
+    void asksForUserTextAgainOnAnEmptyAnswerAndUsesIt() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingTextAfter);
+        app.ui.promptAnswers = {QString(), QString(), QString("b ")};
+        window.PushButton1_Click();
+        QCOMPARE(app.ui.prompts, QStringList(3, "Enter user-specified character(s): "));
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"b", "t1", "3", "1"}}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void cancellingThePromptLeavesNoTrace() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingUserText);
+        window.results().appendRow({"earlier", "t", "1", "0"});
+        window.ProgressBar1->setValue(40);
+        app.ui.promptAnswers = {QString(), std::nullopt};
+        window.PushButton1_Click();
+        QCOMPARE(app.ui.prompts.size(), 2);
+        QVERIFY(app.ui.messages.isEmpty());
+        QCOMPARE(window.ProgressBar1->value(), 40);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+        QCOMPARE(window.results().rowTotal(), qsizetype(1));
+        QCOMPARE(window.results().cell(0, 0), QString("earlier"));
+        QCOMPARE(headers(window.results()), QStringList({"Results"}));
+    }
+
+    void aSecondRunAppendsUnderFreshHeaders() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingNull);
+        window.PushButton1_Click();
+        QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"", "t2", "2", "0"},
+                                                            {"", "t2", "2", "1"},
+                                                            {"", "t2", "2", "0"},
+                                                            {"", "t2", "2", "1"}}));
+        QCOMPARE(headers(window.results()),
+                 QStringList({"Results", "Table Name", "Row", "Column"}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
+    }
+
+    void searchesEveryEntryWhereverTheHeadingStandsAndReportsAFailingTableOnce() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        // A chooser of: t2, "Search all tables", a table that is gone, t1.
+        window.Combo2->clear();
+        window.Combo2->addItems({"t2", "Search all tables", "gone", "t1"});
+        window.Combo2->setCurrentIndex(1);
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()),
+                 QList<QStringList>({{" lead", "t2", "1", "0"},
+                                     {"b b", "t1", "3", "1"},
+                                     {"e e", "t1", "3", "4"}}));
+        QCOMPARE(app.ui.messages.size(), 2);
+        const auto& report = app.ui.messages.at(0);
+        QCOMPARE(report.title, QString("Application Error"));
+        QVERIFY2(report.text.contains("gone' doesn't exist\r\nin Sifterbox11/7/2013.Form2."
+                                      "PushButton1_Click at line 148\r\r"),
+                 qPrintable(report.text));
+        QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
+    }
+
+    void aConnectionThatFailsIsReportedOnceAndEndsTheRunWithoutDone() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        app.login->Text3->setText("wrong password");
+        window.PushButton1_Click();
+        QCOMPARE(app.ui.messages.size(), 1);
+        QVERIFY(app.ui.messages.at(0).text.contains("Access denied"));
+        QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 122\r\r"));
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(window.results().rowTotal(), qsizetype(0));
+    }
+
+    void aChooserWithOnlyTheHeadingEndsWithDone() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        window.Combo2->clear();
+        window.Combo2->addItem("Search all tables");
+        chooseCriterion(window, Criterion::NotContainingNull);
+        window.PushButton1_Click();
+        QCOMPARE(window.results().rowTotal(), qsizetype(0));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void changesDuringTheRunApplyFromTheNextRecord() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        int yields = 0;
+        app.ui.onProcessEvents = [&] {
+            ++yields;
+            if (yields == 3) {
+                // Before t1's third record: clear what was found and search for nulls instead.
+                window.PushButton9_Click();
+                chooseCriterion(window, Criterion::ContainingNull);
+            }
+        };
+        window.PushButton1_Click();
+        // The space hits of t1's third record are not tested any more; t2's null record is.
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"", "t2", "2", "0"},
+                                                            {"", "t2", "2", "1"}}));
+        // Pressing the button again during the run would have been ignored.
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void aSecondPressDuringARunIsIgnored() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        bool pressed = false;
+        app.ui.onProcessEvents = [&] {
+            if (!pressed) {
+                pressed = true;
+                window.PushButton1_Click();
+            }
+        };
+        window.PushButton1_Click();
+        QCOMPARE(window.results().rowTotal(), qsizetype(3));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void closingTheWindowDuringARunEndsItQuietly() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        int yields = 0;
+        app.ui.onProcessEvents = [&] {
+            if (++yields == 2) {
+                window.close();
+            }
+        };
+        window.PushButton1_Click();
+        QCOMPARE(yields, 2);
+        QVERIFY(app.ui.messages.isEmpty());
+        QVERIFY(!window.searching());
     }
 };
 

@@ -1,0 +1,248 @@
+#include <QComboBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "results/ResultsModel.h"
+#include "search/criteria/Criterion.h"
+#include "shell/WindowPointer.h"
+#include "support/AppFixture.h"
+#include "support/TestServer.h"
+
+using fs::criteria::Criterion;
+using fs::test::AppFixture;
+using fs::test::TestServer;
+
+namespace {
+
+void chooseCriterion(fs::Form2& window, Criterion criterion) {
+    window.Combo1->setCurrentIndex(int(criterion) - 1);
+    window.Combo1_Click();
+}
+
+void chooseTable(fs::Form2& window, const QString& table) {
+    const int index = window.Combo2->findText(table);
+    QVERIFY2(index > 0, qPrintable(table));
+    window.Combo2->setCurrentIndex(index);
+    window.Combo2_Click();
+}
+
+// Ticks exactly the named fields of the field list.
+void tick(fs::Form2& window, const QStringList& fields) {
+    for (int i = 0; i < window.ListView2->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = window.ListView2->topLevelItem(i);
+        item->setCheckState(0, fields.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QList<QStringList> rows(fs::ResultsModel& results) {
+    QList<QStringList> all;
+    for (qsizetype r = 0; r < results.rowTotal(); ++r) {
+        all << results.row(r);
+    }
+    return all;
+}
+
+QStringList headers(fs::ResultsModel& results) {
+    QStringList texts;
+    for (const auto& column : results.columns()) {
+        texts << column.header;
+    }
+    return texts;
+}
+
+}  // namespace
+
+class SearchOneTableTest : public QObject {
+    Q_OBJECT
+
+    QString database_;
+    const QString oddTable_ = QString::fromUtf8("Größe `x` y");
+
+private Q_SLOTS:
+    void initTestCase() {
+        FS_REQUIRE_SERVER();
+        database_ = TestServer::createDatabase("onetable");
+        TestServer::exec(
+            {"CREATE TABLE w (c1 VARCHAR(20), c2 VARCHAR(20), c3 VARCHAR(20), c4 VARCHAR(20), "
+             "c5 VARCHAR(20), c6 VARCHAR(20))",
+             "INSERT INTO w VALUES ('a','b','c','d','e','f'), ('a','b b','c','d d','e','f'), "
+             "('a','b','c','d','e','f'), ('a','b','c','d','e 5','f')",
+             "CREATE TABLE n (a VARCHAR(20), b VARCHAR(20), c VARCHAR(20))",
+             "INSERT INTO n VALUES ('x', 'y', 'z'), (NULL, 'y2', 'z2'), ('x3', NULL, '3'), "
+             "('12', '34', 'abc')",
+             "CREATE TABLE v (id INT, t TEXT, bin VARBINARY(16))",
+             "INSERT INTO v VALUES (1, 'tab\\there\\r\\nnext', x'00FF'), "
+             "(2, 'café 日本 😀', 'text'), (3, NULL, NULL)",
+             "CREATE TABLE empty_t (a INT, b TEXT)",
+             "CREATE TABLE " + TestServer::quoted(QString::fromUtf8("Größe `x` y")) + " (" +
+                 TestServer::quoted("we`ird col") + " VARCHAR(20), plain VARCHAR(20))",
+             "INSERT INTO " + TestServer::quoted(QString::fromUtf8("Größe `x` y")) +
+                 " VALUES ('has space', 'nospace')"},
+            database_);
+    }
+
+    void exactCellsShowRowAndTheFieldsPlaceInTheTable() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "w");
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        tick(window, {"c2", "c4", "c6"});
+        QList<int> progress;
+        app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
+        window.PushButton1_Click();
+
+        QCOMPARE(headers(window.results()), QStringList({"Results", "Row", "Column"}));
+        QCOMPARE(rows(window.results()),
+                 QList<QStringList>({{"b b", "2", "2"}, {"d d", "2", "4"}}));
+        QCOMPARE(progress, QList<int>({25, 50, 75, 100}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+    }
+
+    void theOnlyTickedFifthColumnShowsColumnFive() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "w");
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        tick(window, {"c5"});
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
+    }
+
+    void noTickedFieldEndsWithItsOwnMessage() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "w");
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        window.results().appendRow({"kept"});
+        tick(window, {});
+        window.PushButton1_Click();
+        QCOMPARE(app.ui.messages.size(), 1);
+        QCOMPARE(app.ui.messages.at(0).text, QString("No fields selected."));
+        QCOMPARE(app.ui.messages.at(0).icon, fs::UiServices::Icon::Exclamation);
+        QCOMPARE(app.ui.messages.at(0).title, QString("Fieldsifter"));
+        QCOMPARE(window.results().rowTotal(), qsizetype(1));
+        QCOMPARE(window.results().cell(0, 0), QString("kept"));
+        QCOMPARE(headers(window.results()), QStringList({"Results"}));
+        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+    }
+
+    void entireRowPairsContainingAndNotContaining_data() {
+        QTest::addColumn<int>("criterion");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::newRow("containing null")
+            << int(Criterion::ContainingNull)
+            << QList<QStringList>({{"", "y2", "z2"}, {"x3", "", "3"}});
+        QTest::newRow("not containing null")
+            << int(Criterion::NotContainingNull)
+            << QList<QStringList>({{"x", "y", "z"}, {"12", "34", "abc"}});
+        // Letters only, in at least one field: not merely a letter somewhere.
+        QTest::newRow("containing alphabet characters")
+            << int(Criterion::ContainingLetters)
+            << QList<QStringList>({{"x", "y", "z"}, {"12", "34", "abc"}});
+        QTest::newRow("not containing alphabet characters")
+            << int(Criterion::NotContainingLetters)
+            << QList<QStringList>({{"", "y2", "z2"}, {"x3", "", "3"}});
+        QTest::newRow("text after has no entire-row test")
+            << int(Criterion::ContainingTextAfter) << QList<QStringList>();
+    }
+    void entireRowPairsContainingAndNotContaining() {
+        QFETCH(int, criterion);
+        QFETCH(QList<QStringList>, expected);
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "n");
+        chooseCriterion(window, Criterion(criterion));
+        // The window offers no entire-row mode for text after/before; set it as a stored
+        // option could have left it, to see that such a run adds nothing.
+        window.Option1->setChecked(true);
+        window.Option2->setChecked(false);
+        app.ui.promptAnswers = {QString("x")};
+        window.PushButton1_Click();
+        QCOMPARE(headers(window.results()), QStringList({"a", "b", "c"}));
+        QCOMPARE(rows(window.results()), expected);
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void valuesComeBackExactly() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "v");
+        chooseCriterion(window, Criterion::NotContainingSpaces);
+        window.Option1->click();
+        QVERIFY(window.Option1->isChecked());
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()),
+                 QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"},
+                                     {"3", "", ""}}));
+        window.PushButton9_Click();
+        window.Option2->click();
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()),
+                 QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
+    }
+
+    void anEmptyTableRemovesTheHeadersAndAddsNothing() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "empty_t");
+        chooseCriterion(window, Criterion::NotContainingNull);
+        window.results().appendRow({"kept"});
+        window.PushButton1_Click();
+        QVERIFY(headers(window.results()).isEmpty());
+        QCOMPARE(window.results().rowTotal(), qsizetype(1));
+        QCOMPARE(window.results().cell(0, 0), QString("kept"));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void aRejectedSelectionIsReportedOnceAndTheRunEnds() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "w");
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        window.ListView2->topLevelItem(0)->setText(0, "no_such_column");
+        window.PushButton1_Click();
+        QCOMPARE(app.ui.messages.size(), 2);
+        QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
+                 qPrintable(app.ui.messages.at(0).text));
+        QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 540\r\r"));
+        QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+    }
+
+    void oddTableAndFieldNamesAreQuotedSafely() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, oddTable_);
+        QCOMPARE(window.ListView2->topLevelItemCount(), 2);
+        QCOMPARE(window.ListView2->topLevelItem(0)->text(0), QString("we`ird col"));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        window.PushButton1_Click();
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"has space", "1", "1"}}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+
+    void aRunWithBothOptionsClearedWalksAndAddsNothing() {
+        AppFixture app;
+        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseTable(window, "w");
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        window.Option1->setChecked(false);
+        window.Option2->setChecked(false);
+        int yields = 0;
+        app.ui.onProcessEvents = [&] { ++yields; };
+        window.PushButton1_Click();
+        QCOMPARE(yields, 4);
+        QCOMPARE(window.results().rowTotal(), qsizetype(0));
+        QVERIFY(headers(window.results()).isEmpty());
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+    }
+};
+
+QTEST_MAIN(SearchOneTableTest)
+#include "test_search_one_table.moc"
