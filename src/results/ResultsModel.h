@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -64,7 +65,9 @@ private:
 
     std::vector<Column> columns_;
     // All cells of all rows, one after the other; row r owns [rowStarts_[r], rowStarts_[r + 1]).
-    std::vector<QString> cells_;
+    // A deque grows in blocks without moving what it holds: a vector of millions of strings
+    // would copy them all again at every growth.
+    std::deque<QString> cells_;
     std::vector<size_t> rowStarts_;
     qsizetype published_ = 0;
     QTimer publishTimer_;

@@ -21,9 +21,15 @@ void ApplyFaceColors(QWidget& window) {
     setBackground(window, face);
     const QList<QWidget*> children = window.findChildren<QWidget*>();
     for (QWidget* child : children) {
-        if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
+        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
             setBackground(*child, face);
+        } else if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child)) {
+            // Option buttons and check boxes show their parent's face through; a filled box of
+            // their own would cover the frame's border line.
+            QPalette palette = child->palette();
+            palette.setColor(QPalette::Window, face);
+            child->setPalette(palette);
+            child->setAutoFillBackground(false);
         }
     }
 }

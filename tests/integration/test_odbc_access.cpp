@@ -1,4 +1,10 @@
 #include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "connection/ConnectionString.h"
 #include "platform/odbc/Connection.h"
@@ -146,6 +152,47 @@ private Q_SLOTS:
         timer.start();
         QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, connection.open(fs::BuildConnectionString(profile)));
         QVERIFY(timer.elapsed() < 10'000);
+    }
+
+    void aServerThatNeverAnswersFailsWithinTheConnectionTimeout() {
+        // A listening socket whose accept queue is full drops every further handshake, like a
+        // host behind a firewall: without a timeout of its own the driver would wait minutes.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        std::vector<int> fillers;
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers.push_back(filler);
+        }
+        const auto closeAll = qScopeGuard([&] {
+            for (int fd : fillers) {
+                ::close(fd);
+            }
+            ::close(listener);
+        });
+
+        auto profile = TestServer::adminProfile();
+        profile.port = QString::number(ntohs(address.sin_port));
+        Connection connection;
+        connection.setConnectionTimeout(1);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            connection.open(fs::BuildConnectionString(profile));
+            QFAIL("connected to a server that never answers");
+        } catch (const fs::odbc::Error& error) {
+            QVERIFY2(error.description().contains("no answer within 1 s"),
+                     qPrintable(error.description()));
+        }
+        QVERIFY2(timer.elapsed() < 5'000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!connection.isOpen());
     }
 
     void passwordsWithSeparatorsConnect() {

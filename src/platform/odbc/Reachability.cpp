@@ -70,7 +70,7 @@ void ensureServerAnswers(const QString& connectionString, int timeoutSeconds) {
         return;
     }
     if (socket.error() == QAbstractSocket::SocketTimeoutError) {
-        throw Error(QStringLiteral("Can't connect to server on '%1' (no answer within %2 seconds)")
+        throw Error(QStringLiteral("Can't connect to server on '%1' (no answer within %2 s)")
                         .arg(server)
                         .arg(timeoutSeconds),
                     QStringLiteral("HYT00"));
