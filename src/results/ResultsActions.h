@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/ResultsFileFormat.h"
+
 class QWidget;
 
 namespace fs {
@@ -15,8 +17,6 @@ struct ResultsActionContext {
     WindowPointer& pointer;
     ResultsModel& results;
 };
-
-enum class ResultsFileFormat { CommaDelimited, Text };
 
 // "Copy Results To Clipboard".
 void copyResultsToClipboard(const ResultsActionContext& context);

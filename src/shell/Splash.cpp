@@ -1,7 +1,128 @@
 #include "shell/Splash.h"
 
-namespace fs {
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <memory>
 
-void SplashShow(AppContext&) {}
+#include "platform/SettingsStore.h"
+#include "shell/AppContext.h"
+#include "shell/Fonts.h"
+#include "shell/Geometry.h"
+#include "shell/ProgramFiles.h"
+#include "shell/WaitSeconds.h"
+
+namespace fs {
+namespace {
+
+// Twips per pixel, and the strip under the picture that holds the check box.
+constexpr int kTwipsPerPixel = 15;
+constexpr int kStripTwips = 300;
+constexpr int kCheckGapTwips = 20;
+// Border lines are drawn to this far end and clipped by the window edge.
+constexpr int kLineEndTwips = 10000;
+
+void setBackground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(widget->backgroundRole(), color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QFrame* makeLine(QWidget* parent, const char* name) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    setBackground(line, Qt::black);
+    return line;
+}
+
+// A horizontal or vertical line shape from (x1, y1) to (x2, y2) in twips, one pixel thick.
+void drawLine(QFrame* line, int x1, int y1, int x2, int y2) {
+    const int left = twips(std::min(x1, x2));
+    const int top = twips(std::min(y1, y2));
+    line->setGeometry(left, top, std::max(1, twips(std::max(x1, x2)) - left),
+                      std::max(1, twips(std::max(y1, y2)) - top));
+    line->raise();
+}
+
+}  // namespace
+
+Splash::Splash(SettingsStore& settings) : QWidget(nullptr), settings_(settings) {
+    setObjectName(QStringLiteral("Splash"));
+    setWindowTitle(QStringLiteral("Fieldsifter"));
+    setWindowIcon(QApplication::windowIcon());
+    // Closing the splash during start-up must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setBackground(this, Qt::white);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Check1 = place(new QCheckBox(QStringLiteral("Hide this at next startup"), this), "Check1", 120,
+                   0, 4215, 375);
+    Check1->setFont(arialFont(9, true));
+    setBackground(Check1, Qt::white);
+    connect(Check1, &QCheckBox::clicked, this, &Splash::Check1_Click);
+
+    Line1 = makeLine(this, "Line1");
+    Line2 = makeLine(this, "Line2");
+    Line3 = makeLine(this, "Line3");
+    Line4 = makeLine(this, "Line4");
+}
+
+bool Splash::loadPicture(const QString& path) {
+    QPixmap picture;
+    if (!picture.load(path)) {
+        return false;
+    }
+    Image1->setPixmap(picture);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const int width = size.width() * kTwipsPerPixel;
+    const int height = size.height() * kTwipsPerPixel + kStripTwips;
+    place(Image1, "Image1", 0, 0, width, height);
+    setFixedSize(twips(width), twips(height));
+
+    const int checkHeight = 375;
+    place(Check1, "Check1", 120, height - checkHeight - kCheckGapTwips, 4215, checkHeight);
+
+    drawLine(Line1, 0, 0, 0, kLineEndTwips);
+    drawLine(Line2, 0, 0, kLineEndTwips, 0);
+    drawLine(Line3, width - 10, 0, width - 10, kLineEndTwips);
+    drawLine(Line4, 0, height - 10, kLineEndTwips, height - 10);
+    return true;
+}
+
+void Splash::Check1_Click() {
+    settings_.write(keys::kShowAgain,
+                    Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void SplashShow(AppContext& context) {
+    if (context.settings.readNumber(keys::kShowAgain, 0) != 0) {
+        return;
+    }
+    // The first file in name order, so the choice does not depend on the file system.
+    const QString folder = context.programFolder + QLatin1String(kSplashFolderTail);
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        return;
+    }
+    const QString picture = folder + files.constFirst();
+    if (!FileExists(picture)) {
+        return;
+    }
+    const auto splash = std::make_unique<Splash>(context.settings);
+    if (!splash->loadPicture(picture)) {
+        return;
+    }
+    splash->show();
+    CenterWindow(*splash);
+    WaitSeconds(context.splashSeconds);
+    splash->hide();
+}
 
 }  // namespace fs

@@ -1,6 +1,7 @@
 #include "shell/WindowPointer.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -49,9 +50,20 @@ bool WindowPointer::loadHandCursor(const QString& path) {
 void WindowPointer::watch(QWidget* widget, Hover hover) {
     widget->setProperty(kHoverProperty, int(hover));
     widget->installEventFilter(this);
+    // Every move applies the rule, not only entering: leaving a button for the frame or window
+    // around it enters nothing, and an operation may end while the mouse rests on a button.
+    widget->setMouseTracking(true);
 }
 
 bool WindowPointer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        // A move that a child left unhandled travels on to its parent; only a move over the
+        // watched widget itself counts, so labels, options and buttons keep the pointer as it is.
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            return QObject::eventFilter(watched, event);
+        }
+    }
     if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) &&
         value_ != MousePointer::Hourglass) {
         const auto hover = Hover(watched->property(kHoverProperty).toInt());

@@ -1,0 +1,87 @@
+#include "results/ResultsFile.h"
+
+#include <QDir>
+
+#include "platform/Failure.h"
+
+namespace fs {
+namespace {
+
+// Bytes collected before they are handed to the file.
+constexpr qsizetype kFlushBytes = 256 * 1024;
+
+QString withoutUnpairedSurrogates(QStringView text) {
+    QString clean = text.toString();
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            clean[i] = u'?';
+        }
+    }
+    return clean;
+}
+
+}  // namespace
+
+ResultsFileEncoder::ResultsFileEncoder() : encoder_(QStringEncoder::System) {}
+
+void ResultsFileEncoder::append(QByteArray& out, QStringView text) {
+    // The encoder would write its own replacement character for an unpaired surrogate, and keep a
+    // trailing high surrogate to pair it with the next value's text.
+    if (!text.isValidUtf16()) {
+        const QString clean = withoutUnpairedSurrogates(text);
+        append(out, clean);
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + encoder_.requiredSpace(text.size()));
+    char* end = encoder_.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+}
+
+ResultsFileWriter::ResultsFileWriter(const QString& path, ResultsFileFormat format)
+    : file_(path), format_(format) {}
+
+void ResultsFileWriter::fail(const QString& what) {
+    const QString reason = file_.errorString();
+    file_.cancelWriting();
+    throw Failure(what + QDir::toNativeSeparators(file_.fileName()) + QStringLiteral(": ") +
+                  reason);
+}
+
+void ResultsFileWriter::open() {
+    if (!file_.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("Cannot open for writing "));
+    }
+    buffer_.reserve(kFlushBytes + 4096);
+}
+
+void ResultsFileWriter::addValue(QStringView value) {
+    encoder_.append(buffer_, value);
+    buffer_ +=
+        format_ == ResultsFileFormat::CommaDelimited ? QByteArrayView(",") : QByteArrayView("\r\n");
+    if (buffer_.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+void ResultsFileWriter::flush() {
+    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
+        fail(QStringLiteral("Cannot write "));
+    }
+    buffer_.resize(0);  // keeps the allocation
+}
+
+void ResultsFileWriter::commit() {
+    if (format_ == ResultsFileFormat::CommaDelimited) {
+        buffer_ += "\r\n";
+    }
+    flush();
+    if (!file_.commit()) {
+        fail(QStringLiteral("Cannot save "));
+    }
+}
+
+}  // namespace fs

@@ -1,0 +1,423 @@
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <csignal>
+
+#include "results/ResultsModel.h"
+#include "shell/WindowPointer.h"
+#include "support/AppFixture.h"
+
+using fs::MousePointer;
+using fs::UiServices;
+using fs::test::AppFixture;
+
+namespace {
+
+const QString kCopied = QStringLiteral(
+    "Results have been copied to the clipboard.\r\rClick a text area where you normally type and "
+    "press Ctrl+V to paste the clipboard.");
+
+enum Format { CommaDelimited, Text };
+
+// The search window of a program under test, its results list filled directly.
+struct Program {
+    AppFixture app;
+    fs::Form2& window = app.login->searchWindow();
+
+    Program() { window.show(); }
+
+    fs::ResultsModel& results() { return window.results(); }
+
+    void setRows(const QStringList& headers, const QList<QStringList>& rows) {
+        results().clearColumns();
+        for (const QString& header : headers) {
+            results().addColumn(header);
+        }
+        for (const QStringList& row : rows) {
+            results().appendRow(row);
+        }
+    }
+
+    // One row per value: the value, then two further columns that are never saved.
+    void setFirstColumn(const QStringList& values) {
+        QList<QStringList> rows;
+        for (const QString& value : values) {
+            rows << QStringList{value, "other", "7"};
+        }
+        setRows({"Results", "Row", "Column"}, rows);
+    }
+
+    QPushButton* saveButton(Format format) {
+        return format == CommaDelimited ? window.PushButton2 : window.PushButton6;
+    }
+
+    QStringList messageTitles() const {
+        QStringList titles;
+        for (const auto& message : app.ui.messages) {
+            titles << message.title;
+        }
+        return titles;
+    }
+};
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString reportStart(const QString& location, int line) {
+    return QStringLiteral("\r\nin Sifterbox11/7/2013.Form2.") + location +
+           QStringLiteral(" at line ") + QString::number(line) + QStringLiteral("\r\r");
+}
+
+QString saveLocation(Format format) {
+    return format == CommaDelimited ? QStringLiteral("PushButton2_Click")
+                                    : QStringLiteral("PushButton6_Click");
+}
+
+MousePointer pointerAfter(Format format) {
+    return format == CommaDelimited ? MousePointer::Arrow : MousePointer::Default;
+}
+
+void addFormats() {
+    QTest::addColumn<int>("format");
+}
+
+}  // namespace
+
+class ResultsActionsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Copy Results To Clipboard.
+
+    void copyPutsAlignedTextOnTheClipboard() {
+        Program program;
+        program.setRows({"Results", "Row", "Column"}, {{"ab", "1", "3"}, {"abcd", "12", "3"}});
+        program.window.PushButton3->click();
+
+        QCOMPARE(program.app.ui.clipboard, QString("ab  \t1 \t3\r\nabcd\t12\t3\r\n"));
+        QCOMPARE(program.app.ui.clipboardWrites, 1);
+        QCOMPARE(program.app.ui.messages.size(), 1);
+        const auto& message = program.app.ui.messages.constFirst();
+        QCOMPARE(message.text, kCopied);
+        QCOMPARE(message.title, QString("Fieldsifter"));
+        QCOMPARE(message.buttons, UiServices::Buttons::Ok);
+        QCOMPARE(message.icon, UiServices::Icon::None);
+        QCOMPARE(program.results().rowTotal(), qsizetype(2));
+    }
+
+    void copyOfAnEmptyListKeepsTheClipboardAndStillSaysSo() {
+        Program program;
+        program.app.ui.clipboard = "previous";
+        program.window.PushButton3->click();
+        QCOMPARE(program.app.ui.clipboardWrites, 0);
+        QCOMPARE(program.app.ui.clipboard, QString("previous"));
+        QCOMPARE(program.app.ui.messageTexts(), QStringList{kCopied});
+    }
+
+    void copyCutShortByClearListIsReportedOnceAndNotCalledCopied() {
+        Program program;
+        program.setRows({"Results"}, {{"a"}, {"b"}, {"c"}});
+        program.app.ui.clipboard = "previous";
+        int yields = 0;
+        program.app.ui.onProcessEvents = [&] {
+            if (++yields == 2) {
+                program.window.PushButton9->click();
+            }
+        };
+        program.window.PushButton3->click();
+
+        QCOMPARE(program.app.ui.clipboardWrites, 0);
+        QCOMPARE(program.app.ui.clipboard, QString("previous"));
+        QCOMPARE(program.messageTitles(), QStringList{"Application Error"});
+        const QString report = program.app.ui.messages.constFirst().text;
+        QVERIFY2(report.contains(reportStart("PushButton3_Click", 100)), qPrintable(report));
+        QCOMPARE(program.app.ui.messages.constFirst().icon, UiServices::Icon::Exclamation);
+    }
+
+    // Saving.
+
+    void savesTheFirstColumnByteForByte_data() {
+        addFormats();
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QByteArray>("bytes");
+
+        const QStringList mixed{"alpha", "b c", ""};
+        QTest::newRow("comma: alpha, b c, empty")
+            << int(CommaDelimited) << mixed << QByteArray("alpha,b c,,\r\n");
+        QTest::newRow("text: alpha, b c, empty")
+            << int(Text) << mixed << QByteArray("alpha\r\nb c\r\n\r\n");
+        QTest::newRow("comma: a comma inside stays unquoted")
+            << int(CommaDelimited) << QStringList{"1,5", "2"} << QByteArray("1,5,2,\r\n");
+        QTest::newRow("text: a comma inside stays unquoted")
+            << int(Text) << QStringList{"1,5"} << QByteArray("1,5\r\n");
+        QTest::newRow("comma: empty list")
+            << int(CommaDelimited) << QStringList{} << QByteArray("\r\n");
+        QTest::newRow("text: empty list") << int(Text) << QStringList{} << QByteArray();
+        const QStringList wide{QString::fromUtf8("café 日本 😀")};
+        QTest::newRow("comma: non-ASCII in the locale's encoding")
+            << int(CommaDelimited) << wide
+            << QByteArray("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80,\r\n");
+        QTest::newRow("text: non-ASCII in the locale's encoding")
+            << int(Text) << wide
+            << QByteArray("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\n");
+        const QStringList broken{QString("a") + QChar(0xD800) + "b", QString(QChar(0xDC00))};
+        QTest::newRow("comma: unrepresentable characters become ?")
+            << int(CommaDelimited) << broken << QByteArray("a?b,?,\r\n");
+        QTest::newRow("text: unrepresentable characters become ?")
+            << int(Text) << broken << QByteArray("a?b\r\n?\r\n");
+        QTest::newRow("text: line breaks and tabs inside are written as they are")
+            << int(Text) << QStringList{"x\r\ny\tz"} << QByteArray("x\r\ny\tz\r\n");
+    }
+
+    void savesTheFirstColumnByteForByte() {
+        QFETCH(int, format);
+        QFETCH(QStringList, values);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(format == CommaDelimited ? "out.csv" : "out.txt");
+        Program program;
+        program.setFirstColumn(values);
+        program.app.ui.saveAnswers = {path};
+        QList<MousePointer> during;
+        program.app.ui.onProcessEvents = [&] { during << program.window.pointer().value(); };
+
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(contents(path), bytes);
+        QCOMPARE(program.app.ui.saveDialogs.size(), 1);
+        QCOMPARE(program.app.ui.saveDialogs[0].title, QString("Save"));
+        QCOMPARE(program.app.ui.saveDialogs[0].filters,
+                 format == CommaDelimited
+                     ? QStringList({"Comma Delimited Files (*.csv)", "All Files (*.*)"})
+                     : QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+        QVERIFY(program.app.ui.messages.isEmpty());
+        QCOMPARE(during, QList<MousePointer>(values.size(), MousePointer::Hourglass));
+        QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{path.section('/', -1)});
+        QCOMPARE(program.results().rowTotal(), qsizetype(values.size()));
+    }
+
+    void cancelledDialogDoesNothing_data() {
+        addFormats();
+        QTest::newRow("comma") << int(CommaDelimited);
+        QTest::newRow("text") << int(Text);
+    }
+
+    void cancelledDialogDoesNothing() {
+        QFETCH(int, format);
+        Program program;
+        program.setFirstColumn({"a"});
+        program.window.pointer().set(MousePointer::Custom);
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(program.app.ui.saveDialogs.size(), 1);
+        QVERIFY(program.app.ui.messages.isEmpty());
+        QCOMPARE(program.app.ui.processEventsCalls, 0);
+        QCOMPARE(program.window.pointer().value(), MousePointer::Custom);
+    }
+
+    void existingFileIsReplacedOnlyAfterYes_data() {
+        addFormats();
+        QTest::addColumn<UiServices::Answer>("answer");
+        QTest::newRow("comma, Yes") << int(CommaDelimited) << UiServices::Answer::Yes;
+        QTest::newRow("comma, No") << int(CommaDelimited) << UiServices::Answer::No;
+        QTest::newRow("text, Yes") << int(Text) << UiServices::Answer::Yes;
+        QTest::newRow("text, No") << int(Text) << UiServices::Answer::No;
+    }
+
+    void existingFileIsReplacedOnlyAfterYes() {
+        QFETCH(int, format);
+        QFETCH(UiServices::Answer, answer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old results.txt");
+        writeFile(path, "a longer old content that must go entirely\r\n");
+        Program program;
+        program.setFirstColumn({"new"});
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {answer};
+        program.window.pointer().set(MousePointer::Custom);
+
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(program.app.ui.messages.size(), 1);
+        const auto& question = program.app.ui.messages.constFirst();
+        QCOMPARE(question.text, "Are you sure you wish to overwrite " + path + " ?");
+        QCOMPARE(question.title, QString("Fieldsifter"));
+        QCOMPARE(question.buttons, UiServices::Buttons::YesNo);
+        QCOMPARE(question.icon, UiServices::Icon::None);
+        if (answer == UiServices::Answer::Yes) {
+            QCOMPARE(contents(path),
+                     format == CommaDelimited ? QByteArray("new,\r\n") : QByteArray("new\r\n"));
+            QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+        } else {
+            QCOMPARE(contents(path), QByteArray("a longer old content that must go entirely\r\n"));
+            QCOMPARE(program.window.pointer().value(), MousePointer::Custom);
+        }
+    }
+
+    void nameWithoutExtensionIsUsedAsTyped() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("results");
+        Program program;
+        program.setFirstColumn({"x"});
+        program.app.ui.saveAnswers = {path};
+        program.window.PushButton2->click();
+
+        QCOMPARE(contents(path), QByteArray("x,\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"results"});
+        QVERIFY(program.app.ui.messages.isEmpty());
+    }
+
+    void fileThatCannotBeOpenedIsReportedOnce_data() {
+        addFormats();
+        QTest::newRow("comma") << int(CommaDelimited);
+        QTest::newRow("text") << int(Text);
+    }
+
+    void fileThatCannotBeOpenedIsReportedOnce() {
+        QFETCH(int, format);
+        QTemporaryDir dir;
+        const QString notAFolder = dir.filePath("plain file");
+        writeFile(notAFolder, "keep");
+        const QString path = notAFolder + "/results.csv";
+        Program program;
+        program.setFirstColumn({"a", "b", "c", "d"});
+        program.app.ui.saveAnswers = {path};
+
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(program.messageTitles(), QStringList{"Application Error"});
+        const QString report = program.app.ui.messages.constFirst().text;
+        QVERIFY2(report.contains(reportStart(saveLocation(Format(format)), 106)),
+                 qPrintable(report));
+        QVERIFY2(report.contains(path), qPrintable(report));
+        QCOMPARE(contents(notAFolder), QByteArray("keep"));
+        QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+    }
+
+    void folderOfTheChosenNameStaysAFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("taken");
+        QVERIFY(QDir().mkdir(path));
+        Program program;
+        program.setFirstColumn({"a"});
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {UiServices::Answer::Yes};
+
+        program.window.PushButton6->click();
+
+        QCOMPARE(program.messageTitles(), QStringList({"Fieldsifter", "Application Error"}));
+        QVERIFY(program.app.ui.messages.at(1).text.contains(reportStart("PushButton6_Click", 106)));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A disk that fills up during the save: the old file stays as it was.
+    void failedWriteLeavesTheOldFileIntact_data() {
+        addFormats();
+        QTest::newRow("comma") << int(CommaDelimited);
+        QTest::newRow("text") << int(Text);
+    }
+
+    void failedWriteLeavesTheOldFileIntact() {
+        QFETCH(int, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("results");
+        writeFile(path, "old\r\n");
+        QStringList values;
+        for (int i = 0; i < 50000; ++i) {
+            values << QStringLiteral("value number %1").arg(i);
+        }
+        Program program;
+        program.setFirstColumn(values);
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {UiServices::Answer::Yes};
+
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        {
+            const auto restore = qScopeGuard([&] {
+                setrlimit(RLIMIT_FSIZE, &previous);
+                std::signal(SIGXFSZ, oldHandler);
+            });
+            program.saveButton(Format(format))->click();
+        }
+
+        QCOMPARE(program.messageTitles(), QStringList({"Fieldsifter", "Application Error"}));
+        QVERIFY(program.app.ui.messages.at(1).text.contains(path));
+        QCOMPARE(contents(path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"results"});
+        QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+    }
+
+    void rowsClearedDuringTheSaveAreReportedOnceAndLeftOut_data() {
+        addFormats();
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("comma") << int(CommaDelimited) << QByteArray("a,b,\r\n");
+        QTest::newRow("text") << int(Text) << QByteArray("a\r\nb\r\n");
+    }
+
+    void rowsClearedDuringTheSaveAreReportedOnceAndLeftOut() {
+        QFETCH(int, format);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out");
+        Program program;
+        program.setFirstColumn({"a", "b", "c", "d", "e"});
+        program.app.ui.saveAnswers = {path};
+        int yields = 0;
+        program.app.ui.onProcessEvents = [&] {
+            if (++yields == 3) {
+                program.window.PushButton9->click();
+            }
+        };
+
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(contents(path), bytes);
+        QCOMPARE(program.messageTitles(), QStringList{"Application Error"});
+        QVERIFY(program.app.ui.messages.constFirst().text.contains(
+            reportStart(saveLocation(Format(format)), 108)));
+        QCOMPARE(yields, 3);
+        QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+    }
+
+    // Clear List.
+
+    void clearListRemovesEveryRowAndKeepsTheHeaders() {
+        Program program;
+        program.setRows({"name", "city"}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        program.results().publish();
+        QCOMPARE(program.window.ListView1->model()->rowCount(), 3);
+
+        program.window.PushButton9->click();
+
+        QCOMPARE(program.results().rowTotal(), qsizetype(0));
+        QCOMPARE(program.window.ListView1->model()->rowCount(), 0);
+        QCOMPARE(program.results().columnTotal(), 2);
+        QCOMPARE(program.results().columns()[0].header, QString("name"));
+        QCOMPARE(program.results().columns()[1].header, QString("city"));
+        QVERIFY(program.app.ui.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(ResultsActionsTest)
+#include "test_results_actions.moc"

@@ -1,0 +1,190 @@
+#include <QtTest>
+
+#include "platform/Failure.h"
+#include "results/ResultsModel.h"
+#include "results/ResultsText.h"
+#include "support/ScriptedUi.h"
+
+using fs::ResultsModel;
+using Rows = QList<QStringList>;
+
+namespace {
+
+void fill(ResultsModel& list, int columns, const Rows& rows) {
+    list.clearColumns();
+    for (int c = 0; c < columns; ++c) {
+        list.addColumn(QStringLiteral("Header %1").arg(c + 1));
+    }
+    for (const QStringList& row : rows) {
+        list.appendRow(row);
+    }
+}
+
+const fs::RowYield kNoYield = [] {};
+
+}  // namespace
+
+class ResultsTextTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rendersAlignedLines_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("two rows, three columns") << 3 << Rows{{"ab", "1", "3"}, {"abcd", "12", "3"}}
+                                                 << QString("ab  \t1 \t3\r\nabcd\t12\t3\r\n");
+        QTest::newRow("empty last cell keeps the tab before it")
+            << 2 << Rows{{"a", ""}, {"bbb", "x"}} << QString("a  \t\r\nbbb\tx\r\n");
+        QTest::newRow("trailing spaces of the last value go")
+            << 2 << Rows{{"a", "x  "}, {"bb", "yyyy"}} << QString("a \tx\r\nbb\tyyyy\r\n");
+        QTest::newRow("trailing tab of a value stays")
+            << 2 << Rows{{"a", "x\t "}} << QString("a\tx\t\r\n");
+        QTest::newRow("tab and line break inside values are copied as they are")
+            << 2 << Rows{{"a\tb", "c\r\nd"}, {"e", "f"}} << QString("a\tb\tc\r\nd\r\ne  \tf\r\n");
+        QTest::newRow("spaces-only single column leaves earlier lines alone")
+            << 1 << Rows{{"a "}, {"   "}, {" b"}} << QString("a\r\n\r\n b\r\n");
+        QTest::newRow("leading spaces and inner padding stay")
+            << 3 << Rows{{" a", "", "z"}, {"bcd", "ef", "g"}}
+            << QString(" a \t  \tz\r\nbcd\tef\tg\r\n");
+        QTest::newRow("widths count UTF-16 code units")
+            << 2
+            << Rows{{QString::fromUtf8("\xF0\x9F\x98\x80"), "x"}, {QString::fromUtf8("é"), "y"}}
+            << QString::fromUtf8("\xF0\x9F\x98\x80\tx\r\né \ty\r\n");
+        QTest::newRow("sub-items never set read as empty")
+            << 3 << Rows{{"a"}, {"b", "cc", "d"}} << QString("a\t  \t\r\nb\tcc\td\r\n");
+        QTest::newRow("cells beyond the column headers are not copied")
+            << 1 << Rows{{"a", "hidden"}} << QString("a\r\n");
+        QTest::newRow("no rows gives no text") << 3 << Rows{} << QString();
+    }
+
+    void rendersAlignedLines() {
+        QFETCH(int, columns);
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        ResultsModel list;
+        fill(list, columns, rows);
+        QCOMPARE(fs::resultsText(list, kNoYield), text);
+    }
+
+    void headersNeverAppear() {
+        ResultsModel list;
+        list.addColumn("Results");
+        list.addColumn("Row");
+        list.appendRow({"x", "1"});
+        QCOMPARE(fs::resultsText(list, kNoYield), QString("x\t1\r\n"));
+    }
+
+    void cellLongerThanSixteenBitsSetsTheWidth() {
+        const QString longCell(40000, u'x');
+        ResultsModel list;
+        fill(list, 3, {{longCell, "a", "b"}, {"s", "cc", "d"}});
+
+        const auto widths = fs::resultsColumnWidths(list, kNoYield);
+        QCOMPARE(widths, (std::vector<qsizetype>{40000, 2, 1}));
+        const QString text = fs::resultsText(list, kNoYield);
+        QCOMPARE(text, longCell + "\ta \tb\r\n" + "s" + QString(39999, u' ') + "\tcc\td\r\n");
+    }
+
+    void wideLastColumnIsNotPaddedIntoOtherLines() {
+        ResultsModel list;
+        fill(list, 2, {{"a", QString(100000, u'y')}, {"b", "z"}});
+        const QString text = fs::resultsText(list, kNoYield);
+        QCOMPARE(text.size(), qsizetype(100000 + 2 + 2 + 3 + 2));
+        QVERIFY(text.endsWith("b\tz\r\n"));
+    }
+
+    void yieldsOncePerRowWhileMeasuringAndOnceWhileRendering() {
+        ResultsModel list;
+        fill(list, 2, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        int yields = 0;
+        fs::resultsText(list, [&] { ++yields; });
+        QCOMPARE(yields, 6);
+    }
+
+    void removedRowsFailTheCopy_data() {
+        QTest::addColumn<int>("clearAtYield");
+        QTest::newRow("while measuring, first row") << 1;
+        QTest::newRow("while measuring, last row") << 3;
+        QTest::newRow("while rendering, first row") << 4;
+        QTest::newRow("while rendering, last row") << 6;
+    }
+
+    void removedRowsFailTheCopy() {
+        QFETCH(int, clearAtYield);
+        ResultsModel list;
+        fill(list, 2, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        int yields = 0;
+        QVERIFY_THROWS_EXCEPTION(fs::Failure, fs::resultsText(list, [&] {
+                                     if (++yields == clearAtYield) {
+                                         list.clearRows();
+                                     }
+                                 }));
+        QCOMPARE(yields, clearAtYield);
+    }
+
+    void listClearedAndRefilledStillFails() {
+        ResultsModel list;
+        fill(list, 1, {{"a"}, {"b"}});
+        int yields = 0;
+        QVERIFY_THROWS_EXCEPTION(fs::Failure, fs::resultsText(list, [&] {
+                                     if (++yields == 1) {
+                                         list.clearRows();
+                                         list.appendRow({"new 1"});
+                                         list.appendRow({"new 2"});
+                                         list.appendRow({"new 3"});
+                                     }
+                                 }));
+    }
+
+    void rowsAndHeadersChangedMeanwhileDoNotChangeTheText() {
+        ResultsModel list;
+        fill(list, 2, {{"a", "b"}, {"cc", "d"}});
+        int yields = 0;
+        const QString text = fs::resultsText(list, [&] {
+            if (++yields == 1) {
+                // A search started meanwhile: new headers and more rows.
+                list.clearColumns();
+                list.addColumn("Results");
+                list.addColumn("Row");
+                list.addColumn("Column");
+                list.appendRow({"wider than all", "1", "2"});
+            }
+        });
+        QCOMPARE(text, QString("a \tb\r\ncc\td\r\n"));
+    }
+
+    void copyLeavesTheClipboardAloneForAnEmptyList() {
+        fs::test::ScriptedUi ui;
+        ui.clipboard = "previous";
+        ResultsModel list;
+        fill(list, 2, {});
+        fs::CopyListToClipboard(list, ui);
+        QCOMPARE(ui.clipboardWrites, 0);
+        QCOMPARE(ui.clipboard, QString("previous"));
+    }
+
+    void copyPutsTheTextOnTheClipboard() {
+        fs::test::ScriptedUi ui;
+        ResultsModel list;
+        fill(list, 2, {{"ab", "c"}, {"d", "e"}});
+        fs::CopyListToClipboard(list, ui);
+        QCOMPARE(ui.clipboardWrites, 1);
+        QCOMPARE(ui.clipboard, QString("ab\tc\r\nd \te\r\n"));
+    }
+
+    void failedCopyLeavesTheClipboardAlone() {
+        fs::test::ScriptedUi ui;
+        ui.clipboard = "previous";
+        ResultsModel list;
+        fill(list, 1, {{"a"}, {"b"}});
+        ui.onProcessEvents = [&] { list.clearRows(); };
+        QVERIFY_THROWS_EXCEPTION(fs::Failure, fs::CopyListToClipboard(list, ui));
+        QCOMPARE(ui.clipboardWrites, 0);
+        QCOMPARE(ui.clipboard, QString("previous"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ResultsTextTest)
+#include "test_results_text.moc"
