@@ -81,6 +81,8 @@ void Form1::buildControls() {
         place(new QPushButton(QStringLiteral("Next >"), this), "PushButton3", 120, 3120, 7800, 405);
 
     Text3->setEchoMode(QLineEdit::Password);
+    // The platform's mask character may be a dot; the password shows as stars.
+    Text3->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Frame1->setFont(arialFont(9, true));
     for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label9, Text1,
                                                            Text2, Text3, Text4, Text5}) {

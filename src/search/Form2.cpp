@@ -96,6 +96,7 @@ void Form2::buildControls() {
     Option2->setAutoExclusive(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
     Combo1->setEditable(false);
     Combo2->setEditable(false);
     Combo1->setMaxVisibleItems(22);
@@ -123,16 +124,18 @@ void Form2::buildControls() {
         button->setAutoDefault(false);
         pointer_->watch(button, WindowPointer::Hover::Hand);
     }
-    for (QWidget* widget : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4}) {
+    for (QGroupBox* widget : {Frame1, Frame2, Frame3, Frame4}) {
         pointer_->watch(widget, WindowPointer::Hover::Arrow);
         widget->setFocusPolicy(Qt::NoFocus);
         setBackground(*widget, Qt::white);
     }
+    // Styled frames do not hand their font down, so everything in them gets it explicitly.
+    for (QWidget* widget : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4, Combo1,
+                                                           Combo2, Option1, Option2, Check3}) {
+        widget->setFont(bold9);
+    }
     pointer_->watch(ListView1->viewport(), WindowPointer::Hover::Arrow);
     pointer_->watch(ListView2->viewport(), WindowPointer::Hover::Arrow);
-    for (QWidget* widget : std::initializer_list<QWidget*>{Option1, Option2, Check3}) {
-        setBackground(*widget, Qt::white);
-    }
 
     const QList<QWidget*> order = {ListView1,   Option1,     Option2,     PushButton1, PushButton5,
                                    PushButton4, PushButton2, PushButton6, PushButton9, PushButton3,
@@ -140,6 +143,9 @@ void Form2::buildControls() {
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
+    // setTabOrder fixes the round but not where it starts; the results list, first in the round,
+    // takes the focus when the window opens.
+    ListView1->setFocus();
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
 
     connect(Combo1, &QComboBox::activated, this, &Form2::Combo1_Click);
@@ -253,6 +259,10 @@ void Form2::Option1_Click() { selectOption(Option1); }
 void Form2::Option2_Click() { selectOption(Option2); }
 
 void Form2::Check3_Click() {
+    // A stored greyed state shows at load, but a click only ever ticks or clears.
+    if (Check3->checkState() != Qt::PartiallyChecked) {
+        Check3->setTristate(false);
+    }
     const int value = Check3->checkState() == Qt::Checked            ? 1
                       : Check3->checkState() == Qt::PartiallyChecked ? 2
                                                                      : 0;

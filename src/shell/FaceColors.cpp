@@ -1,5 +1,7 @@
 #include "shell/FaceColors.h"
 
+#include "shell/FrameStyle.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,6 +12,9 @@
 namespace fs {
 
 void setBackground(QWidget& widget, const QColor& color) {
+    if (auto* frame = qobject_cast<QGroupBox*>(&widget)) {
+        styleFrame(*frame, color);  // a styled frame paints its own background
+    }
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, color);
     widget.setPalette(palette);
