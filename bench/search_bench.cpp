@@ -16,8 +16,8 @@
 
 #include "BenchUi.h"
 #include "Measure.h"
-#include "connection/Form1.h"
 #include "connection/ConnectionString.h"
+#include "connection/Form1.h"
 #include "platform/SettingsStore.h"
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
@@ -76,9 +76,9 @@ Figures rawTransfer() {
     const fs::ConnectionProfile login = profile("fieldsifter_bench");
     QElapsedTimer timer;
     timer.start();
-    client.start("mariadb", {"--no-defaults", "--quick", "--batch", "-h", login.server, "-P",
-                             login.port, "-u", login.user, "-p" + login.password, login.database,
-                             "-e", "select * from t"});
+    client.start("mariadb",
+                 {"--no-defaults", "--quick", "--batch", "-h", login.server, "-P", login.port, "-u",
+                  login.user, "-p" + login.password, login.database, "-e", "select * from t"});
     if (!client.waitForFinished(-1) || client.exitCode() != 0) {
         std::fprintf(stderr, "mariadb client failed: %s\n",
                      client.readAllStandardError().constData());

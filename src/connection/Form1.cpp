@@ -62,7 +62,8 @@ void Form1::buildControls() {
     setFont(arialFont(9, false));
     setFixedSize(twips(8040), twips(3645));
 
-    Frame1 = place(new QGroupBox(QStringLiteral("MySQL Login"), this), "Frame1", 120, 120, 7800, 2865);
+    Frame1 =
+        place(new QGroupBox(QStringLiteral("MySQL Login"), this), "Frame1", 120, 120, 7800, 2865);
     Label2 = place(new QLabel(QStringLiteral("Server:"), Frame1), "Label2", 240, 405, 1095, 255);
     Text1 = place(new QLineEdit(Frame1), "Text1", 1320, 360, 4575, 345);
     Label9 = place(new QLabel(QStringLiteral("Port:"), Frame1), "Label9", 6000, 405, 495, 255);
@@ -75,8 +76,8 @@ void Form1::buildControls() {
     Text4 = place(new QLineEdit(Frame1), "Text4", 1320, 1800, 6255, 345);
     PushButton5 = place(new QPushButton(QStringLiteral("Test Connection"), Frame1), "PushButton5",
                         240, 2280, 3600, 405);
-    PushButton4 =
-        place(new QPushButton(QStringLiteral("Help"), Frame1), "PushButton4", 3960, 2280, 3600, 405);
+    PushButton4 = place(new QPushButton(QStringLiteral("Help"), Frame1), "PushButton4", 3960, 2280,
+                        3600, 405);
     PushButton3 =
         place(new QPushButton(QStringLiteral("Next >"), this), "PushButton3", 120, 3120, 7800, 405);
 
@@ -84,8 +85,8 @@ void Form1::buildControls() {
     // The platform's mask character may be a dot; the password shows as stars.
     Text3->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Frame1->setFont(arialFont(9, true));
-    for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label9, Text1,
-                                                           Text2, Text3, Text4, Text5}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label9,
+                                                           Text1, Text2, Text3, Text4, Text5}) {
         widget->setFont(arialFont(9, true));
     }
     for (QPushButton* button : {PushButton3, PushButton4, PushButton5}) {
@@ -94,7 +95,8 @@ void Form1::buildControls() {
         pointer_->watch(button, WindowPointer::Hover::Hand);
     }
     // Design colours: a white frame and white labels.
-    for (QWidget* widget : std::initializer_list<QWidget*>{Frame1, Label1, Label2, Label3, Label4, Label9}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{Frame1, Label1, Label2, Label3, Label4, Label9}) {
         setBackground(*widget, Qt::white);
     }
     pointer_->watch(Frame1, WindowPointer::Hover::Arrow);
@@ -184,7 +186,9 @@ ConnectionProfile Form1::profile() const {
                              Text5->text()};
 }
 
-void Form1::showLogin() { show(); }
+void Form1::showLogin() {
+    show();
+}
 
 Form2& Form1::searchWindow() {
     if (!form2_) {
@@ -210,7 +214,12 @@ void Form1::PushButton3_Click() {
             form2_->show();
         }
     });
-    report.step(106, [&] { hide(); });
+    // Without a search window to show, hiding the login would leave no window at all.
+    report.step(106, [&] {
+        if (form2_ && form2_->isVisible()) {
+            hide();
+        }
+    });
 }
 
 void Form1::PushButton4_Click() {

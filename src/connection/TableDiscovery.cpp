@@ -31,7 +31,9 @@ void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
     bool listed = connection && report.step(106, [&] {
         connection->open(BuildConnectionString(context.profile()));
     });
-    listed = listed && report.step(108, [&] { tables = connection->execute(QStringLiteral("SHOW TABLES;")); });
+    listed = listed && report.step(108, [&] {
+        tables = connection->execute(QStringLiteral("SHOW TABLES;"));
+    });
     report.step(110, [&] { combo.clear(); });
     report.step(112, [&] { combo.addItem(kSearchAllTables); });
     if (listed) {

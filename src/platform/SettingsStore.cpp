@@ -1,6 +1,8 @@
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -31,7 +33,9 @@ SettingsStore::SettingsStore(const QString& filePath)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::fileName() const { return settings_->fileName(); }
+QString SettingsStore::fileName() const {
+    return settings_->fileName();
+}
 
 QString SettingsStore::readText(const QString& key, const QString& fallback) const {
     const QVariant value = settings_->value(kSection + key);
@@ -77,12 +81,28 @@ bool SettingsStore::readBoolean(const QString& key, bool fallback) const {
     return fallback;
 }
 
-bool SettingsStore::contains(const QString& key) const { return settings_->contains(kSection + key); }
+bool SettingsStore::contains(const QString& key) const {
+    return settings_->contains(kSection + key);
+}
 
 void SettingsStore::write(const QString& key, const QString& value) {
+    createPrivately();
     settings_->setValue(kSection + key, value);
     settings_->sync();
     restrictToOwner();
+}
+
+void SettingsStore::createPrivately() {
+    // Created empty and owner-only before anything is written to it; later rewrites keep the mode.
+    const QString name = settings_->fileName();
+    if (QFile::exists(name)) {
+        return;
+    }
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 void SettingsStore::restrictToOwner() {

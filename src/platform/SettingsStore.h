@@ -46,6 +46,7 @@ public:
     void write(const QString& key, const QString& value);
 
 private:
+    void createPrivately();
     void restrictToOwner();
 
     std::unique_ptr<QSettings> settings_;

@@ -83,7 +83,8 @@ void ResultsModel::clearRows() {
 
 QString ResultsModel::cell(qsizetype row, int column) const {
     const size_t begin = rowStarts_.at(size_t(row));
-    const size_t end = size_t(row) + 1 < rowStarts_.size() ? rowStarts_[size_t(row) + 1] : cells_.size();
+    const size_t end =
+        size_t(row) + 1 < rowStarts_.size() ? rowStarts_[size_t(row) + 1] : cells_.size();
     const size_t at = begin + size_t(column);
     return column >= 0 && at < end ? cells_[at] : QString();
 }

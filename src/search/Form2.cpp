@@ -65,16 +65,17 @@ void Form2::buildControls() {
     Combo1 = place(new QComboBox(Frame3), "Combo1", 240, 300, 7320, 345);
     Frame1 = place(new QGroupBox(QStringLiteral("Display Options"), this), "Frame1", 120, 3600,
                    7800, 700);
-    Option2 = place(new QRadioButton(QStringLiteral("Display exact row and column data in results "),
-                                     Frame1),
-                    "Option2", 240, 300, 4245, 240);
+    Option2 = place(
+        new QRadioButton(QStringLiteral("Display exact row and column data in results "), Frame1),
+        "Option2", 240, 300, 4245, 240);
     Option1 = place(new QRadioButton(QStringLiteral("Display entire row in results "), Frame1),
                     "Option1", 4680, 300, 2895, 240);
-    Frame4 = place(new QGroupBox(QStringLiteral("Match Options"), this), "Frame4", 120, 4365, 7800,
-                   700);
-    Check3 = place(new QCheckBox(QStringLiteral("Match case"), Frame4), "Check3", 240, 300, 1410, 240);
-    PushButton1 = place(new QPushButton(QStringLiteral("Start Searching"), this), "PushButton1", 120,
-                        5190, 7800, 405);
+    Frame4 =
+        place(new QGroupBox(QStringLiteral("Match Options"), this), "Frame4", 120, 4365, 7800, 700);
+    Check3 =
+        place(new QCheckBox(QStringLiteral("Match case"), Frame4), "Check3", 240, 300, 1410, 240);
+    PushButton1 = place(new QPushButton(QStringLiteral("Start Searching"), this), "PushButton1",
+                        120, 5190, 7800, 405);
     PushButton5 = place(new QPushButton(QStringLiteral("Switch MySQL Database"), this),
                         "PushButton5", 120, 5715, 3840, 405);
     PushButton4 =
@@ -116,9 +117,8 @@ void Form2::buildControls() {
     ListView1->setFont(bold9);
     connect(results_, &ResultsModel::columnsChanged, this, &Form2::applyColumnWidths);
 
-    const std::initializer_list<QPushButton*> buttons = {PushButton1, PushButton2, PushButton3,
-                                                         PushButton4, PushButton5, PushButton6,
-                                                         PushButton9};
+    const std::initializer_list<QPushButton*> buttons = {
+        PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton9};
     for (QPushButton* button : buttons) {
         button->setFont(arialFont(11.25, true));
         button->setAutoDefault(false);
@@ -255,8 +255,12 @@ void Form2::Combo2_Click() {
 }
 
 // A click on an option always leaves it selected, as with option buttons anywhere.
-void Form2::Option1_Click() { selectOption(Option1); }
-void Form2::Option2_Click() { selectOption(Option2); }
+void Form2::Option1_Click() {
+    selectOption(Option1);
+}
+void Form2::Option2_Click() {
+    selectOption(Option2);
+}
 
 void Form2::Check3_Click() {
     // A stored greyed state shows at load, but a click only ever ticks or clears.
@@ -283,7 +287,9 @@ void Form2::PushButton2_Click() {
     saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::CommaDelimited);
 }
 
-void Form2::PushButton3_Click() { copyResultsToClipboard({context_.ui, this, *pointer_, *results_}); }
+void Form2::PushButton3_Click() {
+    copyResultsToClipboard({context_.ui, this, *pointer_, *results_});
+}
 
 void Form2::PushButton4_Click() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form2.PushButton4_Click"));
@@ -306,7 +312,9 @@ void Form2::PushButton6_Click() {
     saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::Text);
 }
 
-void Form2::PushButton9_Click() { clearResults({context_.ui, this, *pointer_, *results_}); }
+void Form2::PushButton9_Click() {
+    clearResults({context_.ui, this, *pointer_, *results_});
+}
 
 void Form2::closeEvent(QCloseEvent* event) {
     event->accept();

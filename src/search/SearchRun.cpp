@@ -129,8 +129,9 @@ void SearchRun::execute() {
     }
     report_.step(line::kPointer, [&] { window_.pointer().set(MousePointer::Hourglass); });
     report_.step(line::kCompareMode, [&] {
-        mode_ = window_.Check3->checkState() == Qt::Checked ? criteria::CompareMode::CaseSensitive
-                                                             : criteria::CompareMode::CaseInsensitive;
+        mode_ = window_.Check3->checkState() == Qt::Checked
+                    ? criteria::CompareMode::CaseSensitive
+                    : criteria::CompareMode::CaseInsensitive;
     });
     if (connection) {
         report_.step(line::kCursorLocation,
@@ -264,16 +265,18 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
             connection.close();
             window_.ProgressBar1->setValue(0);
             window_.pointer().set(MousePointer::Default);
-            window_.context().ui.showMessage(&window_, QStringLiteral("No fields selected."), kTitle,
-                                             UiServices::Buttons::Ok, UiServices::Icon::Exclamation);
+            window_.context().ui.showMessage(&window_, QStringLiteral("No fields selected."),
+                                             kTitle, UiServices::Buttons::Ok,
+                                             UiServices::Icon::Exclamation);
         });
         return Outcome::Aborted;
     }
     selectList.chop(1);
     const QString table = quoteIdentifier(window_.Combo2->currentText());
     if (!report_.step(line::kOpenSelection, [&] {
-            selection.open(QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
-                           connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
+            selection.open(
+                QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
+                connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
         })) {
         return Outcome::Finished;  // nothing to walk: straight to the common ending
     }

@@ -51,7 +51,7 @@ private:
     criteria::CompareMode mode_ = criteria::CompareMode::CaseInsensitive;
     QString userText_;
     criteria::ValueTextConverter converter_;
-    std::vector<QString> scratch_;      // one conversion buffer per field
+    std::vector<QString> scratch_;       // one conversion buffer per field
     std::vector<QString> smallNumbers_;  // "0", "1", ... shared by every hit that shows them
     QString numberText_;
     QString resultText_;

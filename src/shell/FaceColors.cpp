@@ -1,13 +1,13 @@
 #include "shell/FaceColors.h"
 
-#include "shell/FrameStyle.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QWidget>
+
+#include "shell/FrameStyle.h"
 
 namespace fs {
 

@@ -12,8 +12,12 @@ void endProgram() {
     QCoreApplication::quit();
 }
 
-bool programEnding() { return ending; }
+bool programEnding() {
+    return ending;
+}
 
-void resetProgramEnding() { ending = false; }
+void resetProgramEnding() {
+    ending = false;
+}
 
 }  // namespace fs

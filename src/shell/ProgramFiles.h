@@ -18,6 +18,8 @@ bool FileExists(const QString& path);
 void CenterWindow(QWidget& window);
 
 // Pixels for a length in twips (15 twips to a pixel at the usual resolution).
-constexpr int twips(int value) { return value / 15; }
+constexpr int twips(int value) {
+    return value / 15;
+}
 
 }  // namespace fs

@@ -67,7 +67,8 @@ bool WindowPointer::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) &&
         value_ != MousePointer::Hourglass) {
         const auto hover = Hover(watched->property(kHoverProperty).toInt());
-        const MousePointer wanted = hover == Hover::Hand ? MousePointer::Custom : MousePointer::Default;
+        const MousePointer wanted =
+            hover == Hover::Hand ? MousePointer::Custom : MousePointer::Default;
         if (wanted != value_) {
             set(wanted);
         }

@@ -1,9 +1,9 @@
-#include <QtTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QtTest>
 #include <vector>
 
 #include "connection/ConnectionString.h"
@@ -33,11 +33,13 @@ private Q_SLOTS:
         FS_REQUIRE_SERVER();
         database_ = TestServer::createDatabase("odbc");
         TestServer::exec(
-            {"CREATE TABLE v (id INT PRIMARY KEY, t MEDIUMTEXT, n INT, d DECIMAL(10,2), dt DATETIME, "
+            {"CREATE TABLE v (id INT PRIMARY KEY, t MEDIUMTEXT, n INT, d DECIMAL(10,2), dt "
+             "DATETIME, "
              "day DATE, b VARBINARY(64), bits BIT(8), r DOUBLE)",
              "INSERT INTO v VALUES (1, 'a\\tb\\r\\nc', -42, 12345.67, '2024-02-29 13:45:59', "
              "'2024-02-29', 'plain', b'00000101', 0.1)",
-             "INSERT INTO v VALUES (2, 'café 日本 😀', NULL, NULL, NULL, NULL, x'00FF41', NULL, NULL)",
+             "INSERT INTO v VALUES (2, 'café 日本 😀', NULL, NULL, NULL, NULL, x'00FF41', NULL, "
+             "NULL)",
              "INSERT INTO v VALUES (3, '', 0, -0.5, NULL, NULL, x'', b'11111111', -2.5)",
              "INSERT INTO v VALUES (4, REPEAT('x', 70000), 1, 1, NULL, NULL, x'C3A9', NULL, NULL)",
              "INSERT INTO v VALUES (5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
@@ -127,7 +129,8 @@ private Q_SLOTS:
             connection.open(fs::BuildConnectionString(profile));
             QFAIL("a wrong password connected");
         } catch (const fs::odbc::Error& error) {
-            QVERIFY2(error.description().contains("Access denied"), qPrintable(error.description()));
+            QVERIFY2(error.description().contains("Access denied"),
+                     qPrintable(error.description()));
             QCOMPARE(error.sqlState(), QString("28000"));
         }
         QVERIFY(!connection.isOpen());
@@ -138,7 +141,8 @@ private Q_SLOTS:
             rows.open("select * from `no_such_table`", good);
             QFAIL("a missing table opened");
         } catch (const fs::odbc::Error& error) {
-            QVERIFY2(error.description().contains("doesn't exist"), qPrintable(error.description()));
+            QVERIFY2(error.description().contains("doesn't exist"),
+                     qPrintable(error.description()));
         }
         QVERIFY(!rows.isOpen());
     }
@@ -150,7 +154,8 @@ private Q_SLOTS:
         Connection connection;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, connection.open(fs::BuildConnectionString(profile)));
+        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error,
+                                 connection.open(fs::BuildConnectionString(profile)));
         QVERIFY(timer.elapsed() < 10'000);
     }
 

@@ -15,7 +15,9 @@ using fs::test::TestServer;
 
 namespace {
 
-int rowOf(Criterion criterion) { return int(criterion) - 1; }
+int rowOf(Criterion criterion) {
+    return int(criterion) - 1;
+}
 
 void chooseCriterion(fs::Form2& window, Criterion criterion) {
     window.Combo1->setCurrentIndex(rowOf(criterion));
@@ -54,8 +56,7 @@ private Q_SLOTS:
              "e VARCHAR(20))",
              "INSERT INTO t1 VALUES ('x','y','z','w','v'), ('x','y','z','w','v'), "
              "('x','b b','z','w','e e'), ('x','y','z','w','v')",
-             "CREATE TABLE t2 (p TEXT, q INT)",
-             "INSERT INTO t2 VALUES (' lead', 1), (NULL, NULL)",
+             "CREATE TABLE t2 (p TEXT, q INT)", "INSERT INTO t2 VALUES (' lead', 1), (NULL, NULL)",
              "CREATE TABLE t3 (z INT)"},
             database_);
     }
@@ -72,10 +73,9 @@ private Q_SLOTS:
 
         QCOMPARE(headers(window.results()),
                  QStringList({"Results", "Table Name", "Row", "Column"}));
-        QCOMPARE(rows(window.results()),
-                 QList<QStringList>({{"b b", "t1", "3", "1"},
-                                     {"e e", "t1", "3", "4"},
-                                     {" lead", "t2", "1", "0"}}));
+        QCOMPARE(rows(window.results()), QList<QStringList>({{"b b", "t1", "3", "1"},
+                                                             {"e e", "t1", "3", "4"},
+                                                             {" lead", "t2", "1", "0"}}));
         QVERIFY(app.ui.prompts.isEmpty());
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
         QCOMPARE(window.ProgressBar1->value(), 0);
@@ -120,9 +120,9 @@ private Q_SLOTS:
         QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
         window.PushButton1_Click();
         QCOMPARE(rows(window.results()), QList<QStringList>({{"", "t2", "2", "0"},
-                                                            {"", "t2", "2", "1"},
-                                                            {"", "t2", "2", "0"},
-                                                            {"", "t2", "2", "1"}}));
+                                                             {"", "t2", "2", "1"},
+                                                             {"", "t2", "2", "0"},
+                                                             {"", "t2", "2", "1"}}));
         QCOMPARE(headers(window.results()),
                  QStringList({"Results", "Table Name", "Row", "Column"}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
@@ -137,10 +137,9 @@ private Q_SLOTS:
         window.Combo2->addItems({"t2", "Search all tables", "gone", "t1"});
         window.Combo2->setCurrentIndex(1);
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()),
-                 QList<QStringList>({{" lead", "t2", "1", "0"},
-                                     {"b b", "t1", "3", "1"},
-                                     {"e e", "t1", "3", "4"}}));
+        QCOMPARE(rows(window.results()), QList<QStringList>({{" lead", "t2", "1", "0"},
+                                                             {"b b", "t1", "3", "1"},
+                                                             {"e e", "t1", "3", "4"}}));
         QCOMPARE(app.ui.messages.size(), 2);
         const auto& report = app.ui.messages.at(0);
         QCOMPARE(report.title, QString("Application Error"));
@@ -190,8 +189,8 @@ private Q_SLOTS:
         };
         window.PushButton1_Click();
         // The space hits of t1's third record are not tested any more; t2's null record is.
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"", "t2", "2", "0"},
-                                                            {"", "t2", "2", "1"}}));
+        QCOMPARE(rows(window.results()),
+                 QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
         // Pressing the button again during the run would have been ignored.
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }

@@ -134,9 +134,8 @@ private Q_SLOTS:
     void entireRowPairsContainingAndNotContaining_data() {
         QTest::addColumn<int>("criterion");
         QTest::addColumn<QList<QStringList>>("expected");
-        QTest::newRow("containing null")
-            << int(Criterion::ContainingNull)
-            << QList<QStringList>({{"", "y2", "z2"}, {"x3", "", "3"}});
+        QTest::newRow("containing null") << int(Criterion::ContainingNull)
+                                         << QList<QStringList>({{"", "y2", "z2"}, {"x3", "", "3"}});
         QTest::newRow("not containing null")
             << int(Criterion::NotContainingNull)
             << QList<QStringList>({{"x", "y", "z"}, {"12", "34", "abc"}});
@@ -177,8 +176,7 @@ private Q_SLOTS:
         QVERIFY(window.Option1->isChecked());
         window.PushButton1_Click();
         QCOMPARE(rows(window.results()),
-                 QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"},
-                                     {"3", "", ""}}));
+                 QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"}, {"3", "", ""}}));
         window.PushButton9_Click();
         window.Option2->click();
         chooseCriterion(window, Criterion::ContainingSpaces);

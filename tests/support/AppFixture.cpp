@@ -7,7 +7,11 @@
 
 namespace fs::test {
 
-AppFixture::AppFixture() {
+AppFixture::AppFixture() : AppFixture(QString()) {}
+
+AppFixture::AppFixture(const QString& settingsFile)
+    : settingsPath_(settingsFile.isEmpty() ? dir_.filePath(QStringLiteral("settings.conf"))
+                                           : settingsFile) {
     resetProgramEnding();
     QDir().mkpath(programFolder());
     settings = std::make_unique<SettingsStore>(settingsPath());

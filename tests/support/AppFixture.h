@@ -16,9 +16,12 @@ namespace fs::test {
 class AppFixture {
 public:
     AppFixture();
+    // A later run of the program: it keeps its settings in `settingsFile`, the file of an earlier
+    // fixture, and has a program folder of its own.
+    explicit AppFixture(const QString& settingsFile);
     ~AppFixture();
 
-    QString settingsPath() const { return dir_.filePath(QStringLiteral("settings.conf")); }
+    QString settingsPath() const { return settingsPath_; }
     QString programFolder() const { return dir_.filePath(QStringLiteral("program")); }
 
     // Puts a complete login for the test server into the store (as a previous run would have).
@@ -36,6 +39,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString settingsPath_;
 };
 
 }  // namespace fs::test

@@ -9,13 +9,21 @@
 namespace fs::test {
 namespace {
 
-QString env(const char* name) { return qEnvironmentVariable(name); }
+QString env(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 }  // namespace
 
-bool TestServer::available() { return !env("FIELDSIFTER_TEST_PORT").isEmpty(); }
-QString TestServer::host() { return env("FIELDSIFTER_TEST_HOST"); }
-QString TestServer::port() { return env("FIELDSIFTER_TEST_PORT"); }
+bool TestServer::available() {
+    return !env("FIELDSIFTER_TEST_PORT").isEmpty();
+}
+QString TestServer::host() {
+    return env("FIELDSIFTER_TEST_HOST");
+}
+QString TestServer::port() {
+    return env("FIELDSIFTER_TEST_PORT");
+}
 
 ConnectionProfile TestServer::adminProfile(const QString& database) {
     return ConnectionProfile{host(), env("FIELDSIFTER_TEST_ADMIN_USER"),
@@ -47,9 +55,10 @@ void TestServer::createReader(const QString& user, const QString& password,
     QStringList statements;
     for (const char* host : {"127.0.0.1", "localhost"}) {
         const QString account = literal(user) + QLatin1Char('@') + literal(QLatin1String(host));
-        statements << QStringLiteral("DROP USER IF EXISTS %1").arg(account)
-                   << QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(account, literal(password))
-                   << QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(quoted(database), account);
+        statements
+            << QStringLiteral("DROP USER IF EXISTS %1").arg(account)
+            << QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(account, literal(password))
+            << QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(quoted(database), account);
     }
     exec(statements);
 }

@@ -26,8 +26,7 @@ public:
     static QString createDatabase(const QString& prefix);
 
     // Creates a user allowed to read `database` from 127.0.0.1 and localhost.
-    static void createReader(const QString& user, const QString& password,
-                             const QString& database);
+    static void createReader(const QString& user, const QString& password, const QString& database);
 
     // `name` as a quoted identifier for test set-up statements.
     static QString quoted(const QString& name);

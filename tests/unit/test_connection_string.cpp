@@ -40,10 +40,14 @@ private Q_SLOTS:
     void bracesValuesThatCouldBreakTheString_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("pair");
-        QTest::newRow("injected pair") << "x;DATABASE=other" << "PASSWORD={x;DATABASE=other};";
-        QTest::newRow("closing brace doubled") << "x;y}z{w" << "PASSWORD={x;y}}z{w};";
-        QTest::newRow("lone opening brace") << "{abc" << "PASSWORD={{abc};";
-        QTest::newRow("lone closing brace") << "ab}" << "PASSWORD={ab}}};";
+        QTest::newRow("injected pair") << "x;DATABASE=other"
+                                       << "PASSWORD={x;DATABASE=other};";
+        QTest::newRow("closing brace doubled") << "x;y}z{w"
+                                               << "PASSWORD={x;y}}z{w};";
+        QTest::newRow("lone opening brace") << "{abc"
+                                            << "PASSWORD={{abc};";
+        QTest::newRow("lone closing brace") << "ab}"
+                                            << "PASSWORD={ab}}};";
     }
     void bracesValuesThatCouldBreakTheString() {
         QFETCH(QString, password);

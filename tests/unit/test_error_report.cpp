@@ -34,8 +34,9 @@ private Q_SLOTS:
         QCOMPARE(first.title, QString("Application Error"));
         QCOMPARE(first.icon, UiServices::Icon::Exclamation);
         QCOMPARE(first.buttons, UiServices::Buttons::Ok);
-        QVERIFY(first.text.startsWith("Table 'x' doesn't exist\r\nin Sifterbox11/7/2013."
-                                      "MySQL.ListFields at line 102\r\r"));
+        QVERIFY(
+            first.text.startsWith("Table 'x' doesn't exist\r\nin Sifterbox11/7/2013."
+                                  "MySQL.ListFields at line 102\r\r"));
         QVERIFY(ui.messages.at(1).text.startsWith("bad\r\n"));
         QVERIFY(ui.messages.at(1).text.contains(" at line 106\r\r"));
     }

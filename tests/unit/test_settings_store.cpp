@@ -10,9 +10,9 @@ class SettingsStoreTest : public QObject {
     QTemporaryDir dir_;
     // One file per test row: QSettings caches files by name, size and time within a process.
     QString path() const {
-        return dir_.filePath(QStringLiteral("%1-%2.conf")
-                                 .arg(QTest::currentTestFunction(),
-                                      QString::fromUtf8(QTest::currentDataTag())));
+        return dir_.filePath(
+            QStringLiteral("%1-%2.conf")
+                .arg(QTest::currentTestFunction(), QString::fromUtf8(QTest::currentDataTag())));
     }
     void writeRaw(const QByteArray& content) {
         QFile file(path());

@@ -16,7 +16,9 @@ Connection::Connection() {
     dbc_ = Handle<SQL_HANDLE_DBC>(dbc);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 Connection::Connection(Connection&& other) noexcept
     : dbc_(std::move(other.dbc_)),

@@ -51,12 +51,14 @@ QString connectionAttribute(const QString& connectionString, const QString& name
 }
 
 void ensureServerAnswers(const QString& connectionString, int timeoutSeconds) {
-    const QString server = connectionAttribute(connectionString, QStringLiteral("SERVER")).trimmed();
+    const QString server =
+        connectionAttribute(connectionString, QStringLiteral("SERVER")).trimmed();
     // "localhost" and an empty server mean the local socket, which never hangs.
     if (server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return;
     }
-    const QString portText = connectionAttribute(connectionString, QStringLiteral("PORT")).trimmed();
+    const QString portText =
+        connectionAttribute(connectionString, QStringLiteral("PORT")).trimmed();
     bool ok = true;
     const int port = portText.isEmpty() ? 3306 : portText.toInt(&ok);
     if (!ok || port <= 0 || port > 65535 || timeoutSeconds <= 0) {

@@ -51,14 +51,17 @@ QString typeName(SQLHSTMT stmt, SQLUSMALLINT column) {
                                         &length, nullptr))) {
         return QString();
     }
-    const auto units = std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1);
+    const auto units =
+        std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), units).toLower();
 }
 
 }  // namespace
 
 RecordSet::RecordSet() = default;
-RecordSet::~RecordSet() { close(); }
+RecordSet::~RecordSet() {
+    close();
+}
 RecordSet::RecordSet(RecordSet&&) noexcept = default;
 RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
 
@@ -206,10 +209,10 @@ void RecordSet::decode(Column& column) {
     utf8_.resetState();
     QChar* end = utf8_.appendToBuffer(column.text.data(), bytes);
     column.text.truncate(end - column.text.constData());
-    if (column.kind == ValueKind::Binary &&
-        (utf8_.hasError() || bytes.contains('\0'))) {
+    if (column.kind == ValueKind::Binary && (utf8_.hasError() || bytes.contains('\0'))) {
         // Bytes that are not text are shown as hexadecimal digits.
-        column.text = QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+        column.text =
+            QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
     }
 }
 

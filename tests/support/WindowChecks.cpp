@@ -1,0 +1,97 @@
+#include "support/WindowChecks.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "connection/TableDiscovery.h"
+#include "platform/SettingsStore.h"
+#include "platform/odbc/Connection.h"
+#include "platform/odbc/RecordSet.h"
+#include "results/ResultsModel.h"
+#include "search/Form2.h"
+#include "support/TestServer.h"
+
+namespace fs::test {
+
+QStringList comboTexts(const QComboBox& combo) {
+    QStringList texts;
+    for (int row = 0; row < combo.count(); ++row) {
+        texts << combo.itemText(row);
+    }
+    return texts;
+}
+
+QStringList fieldNames(const QTreeWidget& list) {
+    QStringList names;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        names << list.topLevelItem(row)->text(0);
+    }
+    return names;
+}
+
+bool everyFieldTicked(const QTreeWidget& list) {
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list.topLevelItem(row);
+        if (!(item->flags() & Qt::ItemIsUserCheckable) || item->checkState(0) != Qt::Checked ||
+            item->childCount() != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList serverTables(const QString& database) {
+    odbc::Connection connection;
+    connection.open(BuildConnectionString(TestServer::adminProfile(database)));
+    odbc::RecordSet tables = connection.execute(QStringLiteral("SHOW TABLES;"));
+    QStringList names;
+    for (; !tables.eof(); tables.moveNext()) {
+        names << tables.field(0).text.toString();
+    }
+    return names;
+}
+
+QMap<QString, QString> storedValues(const QString& settingsPath) {
+    QSettings file(settingsPath, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("Fieldsifter"));
+    QMap<QString, QString> values;
+    for (const QString& key : file.allKeys()) {
+        values.insert(key, file.value(key).toString());
+    }
+    return values;
+}
+
+void moveMouse(QWidget* widget, QPoint pos) {
+    if (pos.isNull()) {
+        pos = widget->rect().center();
+    }
+    QWidget* window = widget->window();
+    QWindow* handle = window->windowHandle();
+    const QPoint local = widget->mapTo(window, pos);
+    // A mouse coming from outside enters the window first, as the window system tells it.
+    static QPointer<QWindow> entered;
+    if (entered != handle) {
+        QEnterEvent enter(local, local, handle->mapToGlobal(QPointF(local)));
+        QCoreApplication::sendEvent(handle, &enter);
+        entered = handle;
+    }
+    QTest::mouseMove(handle, local);
+}
+
+void verifyStateAfterNext(Form2& window, const SettingsStore& settings) {
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.Combo2->currentIndex(), 0);
+    QCOMPARE(window.Combo2->currentText(), kSearchAllTables);
+    QCOMPARE(window.results().rowTotal(), 0);
+    QVERIFY(!window.Option1->isEnabled());
+    QVERIFY(!window.Option1->isChecked());
+    QVERIFY(window.Option2->isChecked());
+    QCOMPARE(settings.readText(keys::kOption1, QString()), QStringLiteral("False"));
+    QCOMPARE(settings.readText(keys::kOption2, QString()), QStringLiteral("True"));
+}
+
+}  // namespace fs::test

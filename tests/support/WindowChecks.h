@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QTreeWidget;
+class QWidget;
+
+namespace fs {
+class Form2;
+class SettingsStore;
+}  // namespace fs
+
+namespace fs::test {
+
+// The rows of a drop-down list, in order.
+QStringList comboTexts(const QComboBox& combo);
+
+// The texts of the field list's rows, in order.
+QStringList fieldNames(const QTreeWidget& list);
+// Whether every row of the field list is a plain, ticked entry: checkable, checked, no children.
+bool everyFieldTicked(const QTreeWidget& list);
+
+// The tables of `database` in the order the server lists them ("SHOW TABLES;" as the admin).
+QStringList serverTables(const QString& database);
+
+// Every key of the settings file (section removed) with its text, to compare before and after.
+QMap<QString, QString> storedValues(const QString& settingsPath);
+
+// Moves the mouse onto `widget` at `pos` (its centre when null) through its window, so the
+// window system's own enter, leave and move events are delivered.
+void moveMouse(QWidget* widget, QPoint pos = QPoint());
+
+// Checks the state the search window must be in after every successful "Next >". Use it through
+// FS_VERIFY_STATE_AFTER_NEXT, which ends the test at a failure.
+void verifyStateAfterNext(Form2& window, const SettingsStore& settings);
+
+}  // namespace fs::test
+
+#define FS_VERIFY_STATE_AFTER_NEXT(window, settings)          \
+    do {                                                      \
+        fs::test::verifyStateAfterNext((window), (settings)); \
+        if (QTest::currentTestFailed())                       \
+            return;                                           \
+    } while (false)
