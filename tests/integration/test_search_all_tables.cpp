@@ -8,39 +8,13 @@
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/TestServer.h"
+#include "support/WindowChecks.h"
 
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
+using fs::test::chooseCriterion;
 using fs::test::TestServer;
 
-namespace {
-
-int rowOf(Criterion criterion) {
-    return int(criterion) - 1;
-}
-
-void chooseCriterion(fs::Form2& window, Criterion criterion) {
-    window.Combo1->setCurrentIndex(rowOf(criterion));
-    window.Combo1_Click();
-}
-
-QList<QStringList> rows(fs::ResultsModel& results) {
-    QList<QStringList> all;
-    for (qsizetype r = 0; r < results.rowTotal(); ++r) {
-        all << results.row(r);
-    }
-    return all;
-}
-
-QStringList headers(fs::ResultsModel& results) {
-    QStringList texts;
-    for (const auto& column : results.columns()) {
-        texts << column.header;
-    }
-    return texts;
-}
-
-}  // namespace
 
 class SearchAllTablesTest : public QObject {
     Q_OBJECT
@@ -71,11 +45,12 @@ private Q_SLOTS:
         app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
         window.PushButton1_Click();
 
-        QCOMPARE(headers(window.results()),
+        QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Table Name", "Row", "Column"}));
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"b b", "t1", "3", "1"},
-                                                             {"e e", "t1", "3", "4"},
-                                                             {" lead", "t2", "1", "0"}}));
+        QCOMPARE(
+            fs::test::resultRows(window.results()),
+            QList<QStringList>(
+                {{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}, {" lead", "t2", "1", "0"}}));
         QVERIFY(app.ui.prompts.isEmpty());
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
         QCOMPARE(window.ProgressBar1->value(), 0);
@@ -91,7 +66,8 @@ private Q_SLOTS:
         app.ui.promptAnswers = {QString(), QString(), QString("b ")};
         window.PushButton1_Click();
         QCOMPARE(app.ui.prompts, QStringList(3, "Enter user-specified character(s): "));
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"b", "t1", "3", "1"}}));
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"b", "t1", "3", "1"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
@@ -109,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("earlier"));
-        QCOMPARE(headers(window.results()), QStringList({"Results"}));
+        QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"Results"}));
     }
 
     void aSecondRunAppendsUnderFreshHeaders() {
@@ -119,11 +95,12 @@ private Q_SLOTS:
         window.PushButton1_Click();
         QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"", "t2", "2", "0"},
-                                                             {"", "t2", "2", "1"},
-                                                             {"", "t2", "2", "0"},
-                                                             {"", "t2", "2", "1"}}));
-        QCOMPARE(headers(window.results()),
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"", "t2", "2", "0"},
+                                     {"", "t2", "2", "1"},
+                                     {"", "t2", "2", "0"},
+                                     {"", "t2", "2", "1"}}));
+        QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Table Name", "Row", "Column"}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
     }
@@ -137,9 +114,10 @@ private Q_SLOTS:
         window.Combo2->addItems({"t2", "Search all tables", "gone", "t1"});
         window.Combo2->setCurrentIndex(1);
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()), QList<QStringList>({{" lead", "t2", "1", "0"},
-                                                             {"b b", "t1", "3", "1"},
-                                                             {"e e", "t1", "3", "4"}}));
+        QCOMPARE(
+            fs::test::resultRows(window.results()),
+            QList<QStringList>(
+                {{" lead", "t2", "1", "0"}, {"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}}));
         QCOMPARE(app.ui.messages.size(), 2);
         const auto& report = app.ui.messages.at(0);
         QCOMPARE(report.title, QString("Application Error"));
@@ -189,7 +167,7 @@ private Q_SLOTS:
         };
         window.PushButton1_Click();
         // The space hits of t1's third record are not tested any more; t2's null record is.
-        QCOMPARE(rows(window.results()),
+        QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
         // Pressing the button again during the run would have been ignored.
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));

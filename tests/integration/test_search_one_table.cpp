@@ -9,17 +9,14 @@
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/TestServer.h"
+#include "support/WindowChecks.h"
 
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
+using fs::test::chooseCriterion;
 using fs::test::TestServer;
 
 namespace {
-
-void chooseCriterion(fs::Form2& window, Criterion criterion) {
-    window.Combo1->setCurrentIndex(int(criterion) - 1);
-    window.Combo1_Click();
-}
 
 void chooseTable(fs::Form2& window, const QString& table) {
     const int index = window.Combo2->findText(table);
@@ -34,22 +31,6 @@ void tick(fs::Form2& window, const QStringList& fields) {
         QTreeWidgetItem* item = window.ListView2->topLevelItem(i);
         item->setCheckState(0, fields.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
     }
-}
-
-QList<QStringList> rows(fs::ResultsModel& results) {
-    QList<QStringList> all;
-    for (qsizetype r = 0; r < results.rowTotal(); ++r) {
-        all << results.row(r);
-    }
-    return all;
-}
-
-QStringList headers(fs::ResultsModel& results) {
-    QStringList texts;
-    for (const auto& column : results.columns()) {
-        texts << column.header;
-    }
-    return texts;
 }
 
 }  // namespace
@@ -93,8 +74,9 @@ private Q_SLOTS:
         app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
         window.PushButton1_Click();
 
-        QCOMPARE(headers(window.results()), QStringList({"Results", "Row", "Column"}));
-        QCOMPARE(rows(window.results()),
+        QCOMPARE(fs::test::resultHeaders(window.results()),
+                 QStringList({"Results", "Row", "Column"}));
+        QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b b", "2", "2"}, {"d d", "2", "4"}}));
         QCOMPARE(progress, QList<int>({25, 50, 75, 100}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -109,7 +91,7 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c5"});
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
+        QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
     }
 
     void noTickedFieldEndsWithItsOwnMessage() {
@@ -126,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(app.ui.messages.at(0).title, QString("Fieldsifter"));
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
-        QCOMPARE(headers(window.results()), QStringList({"Results"}));
+        QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"Results"}));
         QCOMPARE(window.ProgressBar1->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
     }
@@ -162,8 +144,8 @@ private Q_SLOTS:
         window.Option2->setChecked(false);
         app.ui.promptAnswers = {QString("x")};
         window.PushButton1_Click();
-        QCOMPARE(headers(window.results()), QStringList({"a", "b", "c"}));
-        QCOMPARE(rows(window.results()), expected);
+        QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"a", "b", "c"}));
+        QCOMPARE(fs::test::resultRows(window.results()), expected);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
@@ -175,13 +157,13 @@ private Q_SLOTS:
         window.Option1->click();
         QVERIFY(window.Option1->isChecked());
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()),
+        QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"}, {"3", "", ""}}));
         window.PushButton9_Click();
         window.Option2->click();
         chooseCriterion(window, Criterion::ContainingSpaces);
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()),
+        QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
 
@@ -192,7 +174,7 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::NotContainingNull);
         window.results().appendRow({"kept"});
         window.PushButton1_Click();
-        QVERIFY(headers(window.results()).isEmpty());
+        QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -221,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(window.ListView2->topLevelItem(0)->text(0), QString("we`ird col"));
         chooseCriterion(window, Criterion::ContainingSpaces);
         window.PushButton1_Click();
-        QCOMPARE(rows(window.results()), QList<QStringList>({{"has space", "1", "1"}}));
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"has space", "1", "1"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
@@ -237,7 +220,7 @@ private Q_SLOTS:
         window.PushButton1_Click();
         QCOMPARE(yields, 4);
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
-        QVERIFY(headers(window.results()).isEmpty());
+        QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 };

@@ -94,4 +94,25 @@ void verifyStateAfterNext(Form2& window, const SettingsStore& settings) {
     QCOMPARE(settings.readText(keys::kOption2, QString()), QStringLiteral("True"));
 }
 
+void chooseCriterion(Form2& window, criteria::Criterion criterion) {
+    window.Combo1->setCurrentIndex(int(criterion) - 1);
+    window.Combo1_Click();
+}
+
+QList<QStringList> resultRows(const ResultsModel& results) {
+    QList<QStringList> rows;
+    for (qsizetype row = 0; row < results.rowTotal(); ++row) {
+        rows << results.row(row);
+    }
+    return rows;
+}
+
+QStringList resultHeaders(const ResultsModel& results) {
+    QStringList headers;
+    for (const auto& column : results.columns()) {
+        headers << column.header;
+    }
+    return headers;
+}
+
 }  // namespace fs::test

@@ -9,8 +9,11 @@ class QComboBox;
 class QTreeWidget;
 class QWidget;
 
+#include "search/criteria/Criterion.h"
+
 namespace fs {
 class Form2;
+class ResultsModel;
 class SettingsStore;
 }  // namespace fs
 
@@ -23,6 +26,13 @@ QStringList comboTexts(const QComboBox& combo);
 QStringList fieldNames(const QTreeWidget& list);
 // Whether every row of the field list is a plain, ticked entry: checkable, checked, no children.
 bool everyFieldTicked(const QTreeWidget& list);
+
+// Chooses a criterion in the criterion chooser as the user does.
+void chooseCriterion(Form2& window, criteria::Criterion criterion);
+
+// Every row of the results list with all the cells it holds, and the column headers.
+QList<QStringList> resultRows(const ResultsModel& results);
+QStringList resultHeaders(const ResultsModel& results);
 
 // The tables of `database` in the order the server lists them ("SHOW TABLES;" as the admin).
 QStringList serverTables(const QString& database);
