@@ -43,7 +43,12 @@ private Q_SLOTS:
              "INSERT INTO v VALUES (3, '', 0, -0.5, NULL, NULL, x'', b'11111111', -2.5)",
              "INSERT INTO v VALUES (4, REPEAT('x', 70000), 1, 1, NULL, NULL, x'C3A9', NULL, NULL)",
              "INSERT INTO v VALUES (5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
-             "CREATE TABLE empty_one (a INT, `b c` TEXT)"},
+             "CREATE TABLE empty_one (a INT, `b c` TEXT)",
+             "CREATE TABLE mix (short3 VARCHAR(3), long_text MEDIUMTEXT, "
+             "wide VARCHAR(2000), n DECIMAL(30,10))",
+             "INSERT INTO mix VALUES ('😀😀😀', REPEAT('ab', 5000), REPEAT('é', 2000), "
+             "-12345678901234567890.0123456789), (NULL, '', NULL, NULL), "
+             "('a', NULL, 'z', 0)"},
             database_);
     }
 
@@ -100,6 +105,29 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.moveNext());
     }
 
+    void boundAndLongColumnsAlternateCorrectly() {
+        Connection connection = openAdmin();
+        RecordSet rows;
+        rows.open("select * from `mix`", connection);
+        QCOMPARE(rows.field(0).text.toString(), QString::fromUtf8("😀😀😀"));  // fills its buffer
+        QCOMPARE(rows.field(1).text.toString(), QString("ab").repeated(5000));
+        QCOMPARE(rows.field(2).text.toString(), QString::fromUtf8("é").repeated(2000));
+        QCOMPARE(rows.field(3).text.toString(), QString("-12345678901234567890.0123456789"));
+        rows.moveNext();
+        QVERIFY(rows.field(0).isNull);
+        QVERIFY(!rows.field(1).isNull);
+        QVERIFY(rows.field(1).text.isEmpty());
+        QVERIFY(rows.field(2).isNull);
+        QVERIFY(rows.field(3).isNull);
+        rows.moveNext();
+        QCOMPARE(rows.field(0).text.toString(), QString("a"));
+        QVERIFY(rows.field(1).isNull);
+        QCOMPARE(rows.field(2).text.toString(), QString("z"));
+        QCOMPARE(rows.field(3).text.toString(), QString("0.0000000000"));
+        rows.moveNext();
+        QVERIFY(rows.eof());
+    }
+
     void anEmptyResultIsAtItsEndAtOnceAndStillNamesItsFields() {
         Connection connection = openAdmin();
         RecordSet rows;
@@ -118,7 +146,7 @@ private Q_SLOTS:
             names << rows.field(0).text.toString();
         }
         names.sort();
-        QCOMPARE(names, QStringList({"empty_one", "v"}));
+        QCOMPARE(names, QStringList({"empty_one", "mix", "v"}));
     }
 
     void failuresCarryTheDriversDescription() {

@@ -9,6 +9,12 @@ namespace fs::odbc {
 namespace {
 
 constexpr size_t kInitialBufferSize = 256;
+// Columns up to this size are bound; a longer one would cost more memory than it saves time.
+constexpr SQLULEN kLargestBoundColumn = 2048;
+// Room for the text of any number, date or time, whatever size the driver describes.
+constexpr size_t kSmallestBoundBuffer = 64;
+// A UTF-8 character takes up to four bytes.
+constexpr SQLULEN kBytesPerCharacter = 4;
 
 ValueKind kindOfSqlType(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -91,6 +97,7 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
     session_ = connection.session();
     try {
         describeColumns();
+        bindBoundedColumns(dbc);
         SQLLEN rows = 0;
         check(SQLRowCount(stmt, &rows), SQL_HANDLE_STMT, stmt, "SQLRowCount");
         recordCount_ = rows < 0 ? 0 : qint64(rows);
@@ -139,7 +146,34 @@ void RecordSet::describeColumns() {
         column.cType = (column.kind == ValueKind::Binary || column.kind == ValueKind::Bit)
                            ? SQL_C_BINARY
                            : SQL_C_CHAR;
+        column.size = size;
         column.bytes.resize(kInitialBufferSize);
+    }
+}
+
+void RecordSet::bindBoundedColumns(SQLHDBC dbc) {
+    // Reading the rest of a value that overflows its bound buffer needs SQLGetData on bound
+    // columns and in any order; without that every column is read piece by piece.
+    SQLUINTEGER extensions = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)) ||
+        (extensions & (SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND)) !=
+            (SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND)) {
+        return;
+    }
+    SQLHSTMT stmt = stmt_.get();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        if (column.size == 0 || column.size > kLargestBoundColumn) {
+            continue;
+        }
+        const SQLULEN bytes =
+            column.cType == SQL_C_CHAR ? column.size * kBytesPerCharacter + 1 : column.size + 1;
+        column.boundBytes.resize(std::max<size_t>(kSmallestBoundBuffer, size_t(bytes)));
+        check(SQLBindCol(stmt, SQLUSMALLINT(i + 1), column.cType, column.boundBytes.data(),
+                         SQLLEN(column.boundBytes.size()), &column.boundIndicator),
+              SQL_HANDLE_STMT, stmt, "SQLBindCol");
+        column.bound = true;
     }
 }
 
@@ -154,7 +188,22 @@ void RecordSet::fetch() {
         return;
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
-        readColumn(SQLUSMALLINT(i + 1), columns_[i]);
+        Column& column = columns_[i];
+        if (!column.bound) {
+            readColumn(SQLUSMALLINT(i + 1), column);
+            continue;
+        }
+        column.decoded = false;
+        column.isNull = column.boundIndicator == SQL_NULL_DATA;
+        const SQLLEN room = SQLLEN(column.boundBytes.size()) - (column.cType == SQL_C_CHAR ? 1 : 0);
+        if (column.isNull) {
+            column.length = 0;
+        } else if (column.boundIndicator == SQL_NO_TOTAL || column.boundIndicator > room) {
+            readColumn(SQLUSMALLINT(i + 1), column);  // longer than described: read it whole
+        } else {
+            column.data = column.boundBytes.data();
+            column.length = qsizetype(column.boundIndicator);
+        }
     }
 }
 
@@ -191,11 +240,12 @@ void RecordSet::readColumn(SQLUSMALLINT number, Column& column) {
             indicator == SQL_NO_TOTAL ? column.bytes.size() : size_t(indicator) - written;
         column.bytes.resize(offset + remaining + terminator + 1);
     }
+    column.data = column.bytes.data();
     column.length = qsizetype(offset);
 }
 
 void RecordSet::decode(Column& column) {
-    const QByteArrayView bytes(column.bytes.data(), column.length);
+    const QByteArrayView bytes(column.data, column.length);
     column.decoded = true;
     if (column.kind == ValueKind::Bit) {
         quint64 number = 0;

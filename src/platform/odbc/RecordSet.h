@@ -27,7 +27,9 @@ struct FieldValue {
 
 // The rows of one statement, walked forward one record at a time. Move-only; closes when it goes.
 // Text is fetched as UTF-8 (much faster with this driver than wide characters) into buffers that
-// are reused from record to record, so walking a result allocates nothing per value.
+// are reused from record to record, so walking a result allocates nothing per value. Columns of
+// bounded size are bound, so one fetch fills them all; long ones (TEXT, BLOB) are read piece by
+// piece after it.
 class RecordSet {
 public:
     RecordSet();
@@ -55,7 +57,13 @@ private:
         QString name;
         ValueKind kind = ValueKind::Text;
         SQLSMALLINT cType = 0;
-        std::vector<char> bytes;  // the fetched value; its size is the buffer's capacity
+        SQLULEN size = 0;         // the column size the driver describes, in characters or bytes
+        std::vector<char> bytes;  // a value read piece by piece; its size is the capacity
+        // A column of bounded size is bound: the driver fills this buffer at every fetch.
+        bool bound = false;
+        std::vector<char> boundBytes;
+        SQLLEN boundIndicator = 0;
+        const char* data = nullptr;  // the current value, in one of the two buffers
         qsizetype length = 0;
         bool isNull = true;
         bool decoded = false;
@@ -63,6 +71,7 @@ private:
     };
 
     void describeColumns();
+    void bindBoundedColumns(SQLHDBC dbc);
     void fetch();
     void readColumn(SQLUSMALLINT number, Column& column);
     void decode(Column& column);
