@@ -150,6 +150,8 @@ void SearchRun::execute() {
     const Outcome outcome = window_.Combo2->currentText() == kSearchAllTables
                                 ? searchAllTables(*connection, first)
                                 : searchOneTable(*connection, first, second);
+    // Every hit is in the list before the run says it is done.
+    window_.results().publish();
     if (outcome == Outcome::Finished) {
         commonEnding(*connection);
     }

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include "results/ResultsModel.h"
@@ -14,7 +15,6 @@ using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
 using fs::test::TestServer;
-
 
 class SearchAllTablesTest : public QObject {
     Q_OBJECT
@@ -43,7 +43,13 @@ private Q_SLOTS:
 
         QList<int> progress;
         app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
+        int rowsShownAtDone = -1;
+        app.ui.onMessage = [&](const auto&) {
+            rowsShownAtDone = window.ListView1->model()->rowCount();
+        };
         window.PushButton1_Click();
+        // The view shows every hit by the time the run says it is done.
+        QCOMPARE(rowsShownAtDone, 3);
 
         QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Table Name", "Row", "Column"}));
