@@ -1,6 +1,7 @@
 #include "shell/WindowPointer.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -37,13 +38,28 @@ void WindowPointer::set(MousePointer pointer) {
     }
 }
 
+QPoint cursorHotSpot(QByteArrayView header) {
+    // A cursor file is an icon directory of type 2 whose first entry keeps the hot spot where an
+    // icon keeps its planes and bit count.
+    const auto word = [&](qsizetype at) {
+        return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8);
+    };
+    if (header.size() < 14 || word(0) != 0 || word(2) != 2 || word(4) < 1) {
+        return QPoint(0, 0);
+    }
+    return QPoint(word(10), word(12));
+}
+
 bool WindowPointer::loadHandCursor(const QString& path) {
     QPixmap image;
-    if (!image.load(path)) {
+    QFile file(path);
+    if (!image.load(path) || !file.open(QIODevice::ReadOnly)) {
         hand_.reset();
         return false;
     }
-    hand_ = QCursor(image, 0, 0);
+    const QPoint hotSpot = cursorHotSpot(file.read(14));
+    hand_ = QCursor(image, std::min(hotSpot.x(), image.width() - 1),
+                    std::min(hotSpot.y(), image.height() - 1));
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QCursor>
 #include <QObject>
+#include <QPoint>
 #include <optional>
 
 class QWidget;
@@ -9,6 +11,9 @@ class QWidget;
 namespace fs {
 
 enum class MousePointer { Default = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
+
+// The hot spot a cursor file (.CUR) names for its first image; (0, 0) for any other file.
+QPoint cursorHotSpot(QByteArrayView header);
 
 // A window's mouse pointer and the hover rule: over a push button the pointer becomes the custom
 // hand, over the window's background, frames, text boxes and lists the default arrow; neither
@@ -27,6 +32,7 @@ public:
     // The custom hand image; without one the custom pointer shows the default arrow.
     bool loadHandCursor(const QString& path);
     bool hasHandCursor() const { return hand_.has_value(); }
+    std::optional<QCursor> handCursor() const { return hand_; }
 
     // Makes the mouse entering `widget` apply the hover rule.
     void watch(QWidget* widget, Hover hover);
