@@ -149,7 +149,10 @@ int main(int argc, char* argv[]) {
 
     std::printf("Creating a table of %lld rows x 8 columns...\n", static_cast<long long>(rows));
     std::fflush(stdout);
-    createTable(rows);
+    // FIELDSIFTER_BENCH_REUSE=1 keeps the table of an earlier run (for profiling).
+    if (env("FIELDSIFTER_BENCH_REUSE") != "1") {
+        createTable(rows);
+    }
 
     fs::Form1 login(context);
     const fs::ConnectionProfile target = profile("fieldsifter_bench");
@@ -161,13 +164,23 @@ int main(int argc, char* argv[]) {
     login.PushButton3_Click();
     std::printf("Baseline RSS after start-up: %.1f MiB\n", currentMemoryMiB());
 
-    const Figures floor = rawTransfer();
-    print("(a) mariadb --quick --batch", floor, rows, floor);
-    print("    access layer alone: fetch every value", walk(), rows, floor);
+    // FIELDSIFTER_BENCH_ONLY (for profiling) picks phases by letter: "c" runs only (c).
+    const QString only = env("FIELDSIFTER_BENCH_ONLY", "awbc");
+    const Figures floor = only.contains('a') ? rawTransfer() : Figures{};
+    if (only.contains('a')) {
+        print("(a) mariadb --quick --batch", floor, rows, floor);
+    }
+    if (only.contains('w')) {
+        print("    access layer alone: fetch every value", walk(), rows, floor);
+    }
     using fs::criteria::Criterion;
-    const Figures rare = search(login, ui, Criterion::ContainingTabs, QString());
-    print("(b) all tables, tabs (rare hits)", rare, rows, floor);
-    const Figures dense = search(login, ui, Criterion::ContainingUserText, "name");
-    print("(c) all tables, \"name\" (one hit per record)", dense, rows, floor);
+    if (only.contains('b')) {
+        const Figures rare = search(login, ui, Criterion::ContainingTabs, QString());
+        print("(b) all tables, tabs (rare hits)", rare, rows, floor);
+    }
+    if (only.contains('c')) {
+        const Figures dense = search(login, ui, Criterion::ContainingUserText, "name");
+        print("(c) all tables, \"name\" (one hit per record)", dense, rows, floor);
+    }
     return 0;
 }

@@ -256,10 +256,23 @@ void RecordSet::decode(Column& column) {
         return;
     }
     column.text.resize(bytes.size());
-    utf8_.resetState();
-    QChar* end = utf8_.appendToBuffer(column.text.data(), bytes);
-    column.text.truncate(end - column.text.constData());
-    if (column.kind == ValueKind::Binary && (utf8_.hasError() || bytes.contains('\0'))) {
+    // Most values are plain ASCII: widening them in a simple loop costs a quarter of a trip
+    // through the UTF-8 decoder, and decoding runs for every value of every record.
+    char16_t* out = reinterpret_cast<char16_t*>(column.text.data());
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        out[i] = byte;
+    }
+    bool valid = true;
+    if (seen >= 0x80) {
+        utf8_.resetState();
+        QChar* end = utf8_.appendToBuffer(column.text.data(), bytes);
+        column.text.truncate(end - column.text.constData());
+        valid = !utf8_.hasError();
+    }
+    if (column.kind == ValueKind::Binary && (!valid || bytes.contains('\0'))) {
         // Bytes that are not text are shown as hexadecimal digits.
         column.text =
             QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
