@@ -26,11 +26,7 @@
 #include "shell/WindowPointer.h"
 
 namespace fs {
-namespace {
-
-const QString kTitle = QStringLiteral("Fieldsifter");
-
-}  // namespace
+namespace {}  // namespace
 
 QString loginHelpText() {
     const QString twoCr = QStringLiteral("\r\r");
@@ -149,7 +145,7 @@ void Form1::ApplySkin() {
 bool Form1::Form_Load() {
     ApplySkin();
     CenterWindow(*this);
-    setWindowTitle(kTitle);
+    setWindowTitle(kAppTitle);
     setWindowIcon(QApplication::windowIcon());
     const QString handCursor = context_.programFolder + QLatin1String(kHandCursorTail);
     if (FileExists(handCursor)) {
@@ -224,7 +220,7 @@ void Form1::PushButton3_Click() {
 
 void Form1::PushButton4_Click() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton4_Click"));
-    report.step(114, [&] { context_.ui.showMessage(this, loginHelpText(), kTitle); });
+    report.step(114, [&] { context_.ui.showMessage(this, loginHelpText(), kAppTitle); });
 }
 
 void Form1::PushButton5_Click() {
@@ -238,7 +234,7 @@ void Form1::PushButton5_Click() {
             throw Failure(QStringLiteral("The database-access layer is not available."));
         }
         connection->open(BuildConnectionString(profile()));
-        context_.ui.showMessage(this, QStringLiteral("Connection successful."), kTitle);
+        context_.ui.showMessage(this, QStringLiteral("Connection successful."), kAppTitle);
         pointer_->set(MousePointer::Default);
     } catch (const std::exception&) {
         // The driver's own description is not shown here; the message says what to check.
@@ -247,7 +243,7 @@ void Form1::PushButton5_Click() {
             QStringLiteral("Could not connect. Please check with your administrator. Make sure you "
                            "are allowed to connect to your database remotely and not just through "
                            "web-based control panels."),
-            kTitle);
+            kAppTitle);
         pointer_->set(MousePointer::Default);
     }
 }

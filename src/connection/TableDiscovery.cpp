@@ -24,7 +24,6 @@ void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
     std::optional<odbc::Connection> connection;
     odbc::RecordSet tables;
     report.step(100, [&] { connection.emplace(); });
-    report.step(102, [&] {});  // the record set exists already
     if (connection) {
         report.step(104, [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
     }

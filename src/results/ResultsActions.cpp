@@ -8,14 +8,13 @@
 #include "results/ResultsModel.h"
 #include "results/ResultsText.h"
 #include "results/RowWatch.h"
+#include "shell/AppContext.h"
 #include "shell/ErrorReport.h"
 #include "shell/ProgramFiles.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {
 namespace {
-
-const QString kTitle = QStringLiteral("Fieldsifter");
 
 struct SaveKind {
     const char* location;
@@ -68,7 +67,7 @@ void copyResultsToClipboard(const ResultsActionContext& context) {
             context.window,
             QStringLiteral("Results have been copied to the clipboard.\r\rClick a text area where "
                            "you normally type and press Ctrl+V to paste the clipboard."),
-            kTitle);
+            kAppTitle);
     });
 }
 
@@ -90,7 +89,7 @@ void saveResults(const ResultsActionContext& context, ResultsFileFormat format) 
                             context.window,
                             QStringLiteral("Are you sure you wish to overwrite ") + name +
                                 QStringLiteral(" ?"),
-                            kTitle, UiServices::Buttons::YesNo) == UiServices::Answer::Yes;
+                            kAppTitle, UiServices::Buttons::YesNo) == UiServices::Answer::Yes;
         }
     });
     if (!overwrite) {

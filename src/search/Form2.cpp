@@ -33,8 +33,6 @@
 namespace fs {
 namespace {
 
-const QString kTitle = QStringLiteral("Fieldsifter");
-
 QString trueFalse(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -169,7 +167,7 @@ void Form2::Form_Load() {
     if (FileExists(handCursor)) {
         pointer_->loadHandCursor(handCursor);
     }
-    setWindowTitle(kTitle);
+    setWindowTitle(kAppTitle);
     results_->clearColumns();
     results_->addColumn(QStringLiteral("Results"), 7000);
     Combo1->addItems(criteria::criterionDisplayTexts());
@@ -298,7 +296,7 @@ void Form2::PushButton4_Click() {
             this,
             QStringLiteral("'Search All Tables' Option is not applicable in 'Display entire row "
                            "in results' Option because tables may have different field names."),
-            kTitle);
+            kAppTitle);
     });
 }
 

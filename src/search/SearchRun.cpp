@@ -24,7 +24,6 @@ namespace {
 
 using criteria::Criterion;
 
-const QString kTitle = QStringLiteral("Fieldsifter");
 constexpr int kSmallNumbers = 4096;
 
 // Statement numbers of the run, as its error reports show them.
@@ -80,7 +79,11 @@ const QString& SearchRun::decimal(qint64 number) {
     if (number >= 0 && number < kSmallNumbers) {
         return smallNumbers_[size_t(number)];
     }
-    numberText_.setNum(number);
+    // The hits of one record share its number's text.
+    if (number != lastNumber_) {
+        lastNumber_ = number;
+        numberText_.setNum(number);
+    }
     return numberText_;
 }
 
@@ -103,7 +106,7 @@ void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
 bool SearchRun::askUserText() {
     for (;;) {
         const std::optional<QString> answer = window_.context().ui.promptText(
-            &window_, QStringLiteral("Enter user-specified character(s): "), kTitle);
+            &window_, QStringLiteral("Enter user-specified character(s): "), kAppTitle);
         if (!answer) {
             return false;
         }
@@ -162,7 +165,7 @@ void SearchRun::commonEnding(odbc::Connection& connection) {
     report_.step(line::kResetProgress, [&] { window_.ProgressBar1->setValue(0); });
     report_.step(line::kResetPointer, [&] { window_.pointer().set(MousePointer::Default); });
     report_.step(line::kDone, [&] {
-        window_.context().ui.showMessage(&window_, QStringLiteral("Done."), kTitle);
+        window_.context().ui.showMessage(&window_, QStringLiteral("Done."), kAppTitle);
     });
 }
 
@@ -268,7 +271,7 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
             window_.ProgressBar1->setValue(0);
             window_.pointer().set(MousePointer::Default);
             window_.context().ui.showMessage(&window_, QStringLiteral("No fields selected."),
-                                             kTitle, UiServices::Buttons::Ok,
+                                             kAppTitle, UiServices::Buttons::Ok,
                                              UiServices::Icon::Exclamation);
         });
         return Outcome::Aborted;

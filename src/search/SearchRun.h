@@ -54,6 +54,7 @@ private:
     std::vector<QString> scratch_;       // one conversion buffer per field
     std::vector<QString> smallNumbers_;  // "0", "1", ... shared by every hit that shows them
     QString numberText_;
+    qint64 lastNumber_ = -1;
     QString resultText_;
     int lastProgress_ = -1;
 };

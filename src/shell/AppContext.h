@@ -4,6 +4,9 @@
 
 namespace fs {
 
+// The program's title: every window caption and every message box carries it.
+inline const QString kAppTitle = QStringLiteral("Fieldsifter");
+
 class SettingsStore;
 class UiServices;
 

@@ -17,9 +17,12 @@ bool FileExists(const QString& path);
 // Centres a window, frame included, on its screen.
 void CenterWindow(QWidget& window);
 
-// Pixels for a length in twips (15 twips to a pixel at the usual resolution).
+// 15 twips to a pixel at the usual resolution.
+inline constexpr int kTwipsPerPixel = 15;
+
+// Pixels for a length in twips.
 constexpr int twips(int value) {
-    return value / 15;
+    return value / kTwipsPerPixel;
 }
 
 }  // namespace fs

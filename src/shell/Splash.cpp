@@ -10,6 +10,7 @@
 
 #include "platform/SettingsStore.h"
 #include "shell/AppContext.h"
+#include "shell/FaceColors.h"
 #include "shell/Fonts.h"
 #include "shell/Geometry.h"
 #include "shell/ProgramFiles.h"
@@ -18,24 +19,16 @@
 namespace fs {
 namespace {
 
-// Twips per pixel, and the strip under the picture that holds the check box.
-constexpr int kTwipsPerPixel = 15;
+// The strip under the picture that holds the check box.
 constexpr int kStripTwips = 300;
 constexpr int kCheckGapTwips = 20;
 // Border lines are drawn to this far end and clipped by the window edge.
 constexpr int kLineEndTwips = 10000;
 
-void setBackground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(widget->backgroundRole(), color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 QFrame* makeLine(QWidget* parent, const char* name) {
     auto* line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));
-    setBackground(line, Qt::black);
+    setBackground(*line, Qt::black);
     return line;
 }
 
@@ -52,11 +45,11 @@ void drawLine(QFrame* line, int x1, int y1, int x2, int y2) {
 
 Splash::Splash(SettingsStore& settings) : QWidget(nullptr), settings_(settings) {
     setObjectName(QStringLiteral("Splash"));
-    setWindowTitle(QStringLiteral("Fieldsifter"));
+    setWindowTitle(kAppTitle);
     setWindowIcon(QApplication::windowIcon());
     // Closing the splash during start-up must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setBackground(this, Qt::white);
+    setBackground(*this, Qt::white);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -65,7 +58,7 @@ Splash::Splash(SettingsStore& settings) : QWidget(nullptr), settings_(settings) 
     Check1 = place(new QCheckBox(QStringLiteral("Hide this at next startup"), this), "Check1", 120,
                    0, 4215, 375);
     Check1->setFont(arialFont(9, true));
-    setBackground(Check1, Qt::white);
+    setBackground(*Check1, Qt::white);
     connect(Check1, &QCheckBox::clicked, this, &Splash::Check1_Click);
 
     Line1 = makeLine(this, "Line1");
