@@ -16,7 +16,9 @@ void setBackground(QWidget& widget, const QColor& color) {
         styleFrame(*frame, color);  // a styled frame paints its own background
     }
     QPalette palette = widget.palette();
+    // A button-like widget (a check box) fills with its own role, not the window's.
     palette.setColor(QPalette::Window, color);
+    palette.setColor(widget.backgroundRole(), color);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
 }
