@@ -1,6 +1,7 @@
 #include <QApplication>
+#include <QIcon>
 
-#include "connection/Form1.h"
+#include "app/Application.h"
 #include "platform/QtUiServices.h"
 #include "platform/SettingsStore.h"
 #include "shell/AppContext.h"
@@ -15,9 +16,7 @@ int main(int argc, char* argv[]) {
     fs::SettingsStore settings;
     fs::AppContext context{ui, settings, QCoreApplication::applicationDirPath()};
 
-    fs::Form1 login(context);
-    if (login.Form_Load()) {
-        login.show();
-    }
+    fs::Application program(context);
+    program.start();
     return QApplication::exec();
 }

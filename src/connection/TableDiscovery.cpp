@@ -1,14 +1,11 @@
 #include "connection/TableDiscovery.h"
 
-#include <QComboBox>
-#include <QTreeWidget>
 #include <optional>
 
 #include "connection/SqlText.h"
 #include "platform/UiServices.h"
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
-#include "shell/Chooser.h"
 #include "shell/ErrorReport.h"
 #include "shell/WindowPointer.h"
 
@@ -19,7 +16,7 @@ QString fieldListingStatement(const QString& table) {
     return QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + QStringLiteral(" LIMIT 0");
 }
 
-void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
+void listTables(TableList& tableList, const DiscoveryContext& context) {
     ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.AddMySQLToCombo"));
     std::optional<odbc::Connection> connection;
     odbc::RecordSet tables;
@@ -33,15 +30,15 @@ void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
     listed = listed && report.step(108, [&] {
         tables = connection->execute(QStringLiteral("SHOW TABLES;"));
     });
-    report.step(110, [&] { combo.clear(); });
-    report.step(112, [&] { combo.addItem(kSearchAllTables); });
+    report.step(110, [&] { tableList.clearTables(); });
+    report.step(112, [&] { tableList.addTable(kSearchAllTables); });
     if (listed) {
         const qint64 count = tables.recordCount();
         for (qint64 row = 1; row <= count && !tables.eof(); ++row) {
             context.ui.processEvents();
             const int fields = tables.fieldCount();
             for (int field = 0; field < fields; ++field) {
-                report.step(120, [&] { combo.addItem(tables.field(field).text.toString()); });
+                report.step(120, [&] { tableList.addTable(tables.field(field).text.toString()); });
             }
             if (!report.step(124, [&] { tables.moveNext(); })) {
                 break;
@@ -52,12 +49,12 @@ void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context) {
     if (connection) {
         report.step(130, [&] { connection->close(); });
     }
-    if (combo.count() > 0) {
-        report.step(134, [&] { chooseRow(combo, 0); });
+    if (tableList.tableCount() > 0) {
+        report.step(134, [&] { tableList.chooseTable(0); });
     }
 }
 
-void ListFields(const QString& table, QTreeWidget& fieldList, WindowPointer& pointer,
+void listFields(const QString& table, FieldList& fieldList, WindowPointer& pointer,
                 const DiscoveryContext& context) {
     ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.ListFields"));
     std::optional<odbc::Connection> connection;
@@ -76,16 +73,12 @@ void ListFields(const QString& table, QTreeWidget& fieldList, WindowPointer& poi
         fields.open(fieldListingStatement(table), *connection, odbc::CursorType::Static,
                     odbc::LockType::Optimistic);
     });
-    report.step(116, [&] { fieldList.clear(); });
+    report.step(116, [&] { fieldList.clearFields(); });
     if (opened) {
         const int count = fields.fieldCount();
         for (int index = 0; index < count; ++index) {
             context.ui.processEvents();
-            report.step(122, [&] {
-                auto* item = new QTreeWidgetItem(&fieldList, QStringList(fields.fieldName(index)));
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(0, Qt::Checked);
-            });
+            report.step(122, [&] { fieldList.addField(fields.fieldName(index)); });
         }
     }
     report.step(128, [&] { pointer.set(MousePointer::Default); });

@@ -5,8 +5,6 @@
 
 #include "connection/ConnectionString.h"
 
-class QComboBox;
-class QTreeWidget;
 class QWidget;
 
 namespace fs {
@@ -24,13 +22,32 @@ struct DiscoveryContext {
 // The texts that head the table chooser.
 inline const QString kSearchAllTables = QStringLiteral("Search all tables");
 
+// The table chooser that listTables fills.
+class TableList {
+public:
+    virtual ~TableList() = default;
+    virtual void clearTables() = 0;
+    virtual void addTable(const QString& name) = 0;
+    virtual int tableCount() const = 0;
+    // Chooses an entry as the user does: what follows a choice happens even for the current one.
+    virtual void chooseTable(int row) = 0;
+};
+
+// The field list that listFields fills; every field it adds is ticked.
+class FieldList {
+public:
+    virtual ~FieldList() = default;
+    virtual void clearFields() = 0;
+    virtual void addField(const QString& name) = 0;
+};
+
 // Refills the table chooser with "Search all tables" and the database's tables, in the server's
-// order, and selects row 0.
-void AddMySQLToCombo(QComboBox& combo, const DiscoveryContext& context);
+// order, and chooses row 0.
+void listTables(TableList& tables, const DiscoveryContext& context);
 
 // Refills the field list with the columns of `table`, in table order, all ticked, without
 // fetching any of its rows. The hourglass shows while it runs.
-void ListFields(const QString& table, QTreeWidget& fieldList, WindowPointer& pointer,
+void listFields(const QString& table, FieldList& fieldList, WindowPointer& pointer,
                 const DiscoveryContext& context);
 
 // The statement that names a table's columns.

@@ -14,9 +14,9 @@ inline const QString kPassword = QStringLiteral("MyPassword");
 inline const QString kDatabase = QStringLiteral("MyDatabase");
 inline const QString kPort = QStringLiteral("MyPort");
 inline const QString kShowAgain = QStringLiteral("ShowAgain");
-inline const QString kCombo = QStringLiteral("Combo");
-inline const QString kOption1 = QStringLiteral("Option1");
-inline const QString kOption2 = QStringLiteral("Option2");
+inline const QString kCriterion = QStringLiteral("Combo");
+inline const QString kEntireRow = QStringLiteral("Option1");
+inline const QString kExactCells = QStringLiteral("Option2");
 inline const QString kMatchCase = QStringLiteral("Match Case");
 }  // namespace keys
 

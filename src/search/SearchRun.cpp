@@ -1,20 +1,14 @@
 #include "search/SearchRun.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QProgressBar>
-#include <QRadioButton>
-#include <QTreeWidget>
 #include <optional>
 
-#include "connection/LoginAccess.h"
 #include "connection/SqlText.h"
 #include "connection/TableDiscovery.h"
 #include "platform/UiServices.h"
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
 #include "results/ResultsModel.h"
-#include "search/Form2.h"
+#include "search/SearchTarget.h"
 #include "shell/AppContext.h"
 #include "shell/ProgramEnd.h"
 #include "shell/WindowPointer.h"
@@ -64,9 +58,10 @@ constexpr int kDone = 1502;
 
 }  // namespace
 
-SearchRun::SearchRun(Form2& window)
-    : window_(window),
-      report_(window.context().ui, &window, QStringLiteral("Form2.PushButton1_Click")) {
+SearchRun::SearchRun(SearchTarget& target, UiServices& ui)
+    : target_(target),
+      ui_(ui),
+      report_(ui, target.dialogParent(), QStringLiteral("Form2.PushButton1_Click")) {
     smallNumbers_.reserve(kSmallNumbers);
     for (int i = 0; i < kSmallNumbers; ++i) {
         smallNumbers_.push_back(QString::number(i));
@@ -88,7 +83,7 @@ const QString& SearchRun::decimal(qint64 number) {
 }
 
 bool SearchRun::yield() {
-    window_.context().ui.yield();
+    ui_.yield();
     return !programEnding();
 }
 
@@ -99,14 +94,15 @@ void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
     const int percent = qRound(double(recordNumber) / double(recordCount) * 100.0);
     if (percent != lastProgress_) {
         lastProgress_ = percent;
-        window_.ProgressBar1->setValue(percent);
+        target_.setProgress(percent);
     }
 }
 
 bool SearchRun::askUserText() {
     for (;;) {
-        const std::optional<QString> answer = window_.context().ui.promptText(
-            &window_, QStringLiteral("Enter user-specified character(s): "), kAppTitle);
+        const std::optional<QString> answer =
+            ui_.promptText(target_.dialogParent(),
+                           QStringLiteral("Enter user-specified character(s): "), kAppTitle);
         if (!answer) {
             return false;
         }
@@ -123,38 +119,37 @@ void SearchRun::execute() {
     odbc::RecordSet second;
     report_.step(100, [&] { connection.emplace(); });
 
-    if (criteria::needsUserText(window_.Combo1->currentText())) {
+    if (criteria::needsUserText(target_.criterionText())) {
         bool proceed = false;
         report_.step(line::kPrompt, [&] { proceed = askUserText(); });
         if (!proceed) {
             return;  // cancelled: no trace at all
         }
     }
-    report_.step(line::kPointer, [&] { window_.pointer().set(MousePointer::Hourglass); });
+    report_.step(line::kPointer, [&] { target_.pointer().set(MousePointer::Hourglass); });
     report_.step(line::kCompareMode, [&] {
-        mode_ = window_.Check3->checkState() == Qt::Checked
-                    ? criteria::CompareMode::CaseSensitive
-                    : criteria::CompareMode::CaseInsensitive;
+        mode_ = target_.matchCase() ? criteria::CompareMode::CaseSensitive
+                                    : criteria::CompareMode::CaseInsensitive;
     });
     if (connection) {
         report_.step(line::kCursorLocation,
                      [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
     }
     const bool opened = connection && report_.step(line::kOpenConnection, [&] {
-        connection->open(BuildConnectionString(window_.login().profile()));
+        connection->open(BuildConnectionString(target_.loginProfile()));
     });
     if (!opened) {
         // Nothing can be searched; a failed run does not end in "Done.".
-        window_.ProgressBar1->setValue(0);
-        window_.pointer().set(MousePointer::Default);
+        target_.setProgress(0);
+        target_.pointer().set(MousePointer::Default);
         return;
     }
 
-    const Outcome outcome = window_.Combo2->currentText() == kSearchAllTables
+    const Outcome outcome = target_.chosenTable() == kSearchAllTables
                                 ? searchAllTables(*connection, first)
                                 : searchOneTable(*connection, first, second);
     // Every hit is in the list before the run says it is done.
-    window_.results().publish();
+    target_.results().publish();
     if (outcome == Outcome::Finished) {
         commonEnding(*connection);
     }
@@ -162,10 +157,10 @@ void SearchRun::execute() {
 
 void SearchRun::commonEnding(odbc::Connection& connection) {
     report_.step(line::kCloseConnection, [&] { connection.close(); });
-    report_.step(line::kResetProgress, [&] { window_.ProgressBar1->setValue(0); });
-    report_.step(line::kResetPointer, [&] { window_.pointer().set(MousePointer::Default); });
+    report_.step(line::kResetProgress, [&] { target_.setProgress(0); });
+    report_.step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
     report_.step(line::kDone, [&] {
-        window_.context().ui.showMessage(&window_, QStringLiteral("Done."), kAppTitle);
+        ui_.showMessage(target_.dialogParent(), QStringLiteral("Done."), kAppTitle);
     });
 }
 
@@ -183,7 +178,7 @@ QStringView SearchRun::valueText(odbc::RecordSet& records, int field, bool* isNu
 
 SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
                                               odbc::RecordSet& records) {
-    ResultsModel& results = window_.results();
+    ResultsModel& results = target_.results();
     report_.step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
         results.addColumn(QStringLiteral("Results"), 3000);
@@ -192,9 +187,9 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
         results.addColumn(QStringLiteral("Column"), 1500);
     });
     int tableCount = 0;
-    report_.step(line::kTableCount, [&] { tableCount = window_.Combo2->count(); });
+    report_.step(line::kTableCount, [&] { tableCount = target_.tableEntryCount(); });
     for (int tableIndex = 1; tableIndex <= tableCount; ++tableIndex) {
-        const QString entry = window_.Combo2->itemText(tableIndex - 1);
+        const QString entry = target_.tableEntry(tableIndex - 1);
         if (entry == kSearchAllTables) {
             continue;
         }
@@ -215,7 +210,7 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
         })) {
         return Outcome::Finished;
     }
-    ResultsModel& results = window_.results();
+    ResultsModel& results = target_.results();
     int at = line::kRecordCount;
     try {
         const qint64 recordCount = records.eof() ? 0 : records.recordCount();
@@ -228,7 +223,7 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
             }
             at = line::kCriterion;
             const std::optional<Criterion> criterion =
-                criteria::criterionFromText(window_.Combo1->currentText());
+                criteria::criterionFromText(target_.criterionText());
             if (criterion) {
                 const int fields = records.fieldCount();
                 for (int field = 0; field < fields; ++field) {
@@ -238,7 +233,7 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
                     if (criteria::testValue(*criterion, {isNull, text}, mode_, userText_,
                                             &resultText_)) {
                         at = line::kAppendHit;
-                        results.appendRow({resultText_, window_.Combo2->itemText(tableIndex - 1),
+                        results.appendRow({resultText_, target_.tableEntry(tableIndex - 1),
                                            decimal(recordNumber), decimal(field)});
                     }
                 }
@@ -257,27 +252,22 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
                                              odbc::RecordSet& selection, odbc::RecordSet& layout) {
     QString selectList;
     report_.step(line::kSelectList, [&] {
-        const int items = window_.ListView2->topLevelItemCount();
-        for (int i = 0; i < items; ++i) {
-            const QTreeWidgetItem* item = window_.ListView2->topLevelItem(i);
-            if (item->checkState(0) == Qt::Checked) {
-                selectList += quoteIdentifier(item->text(0)) + QLatin1Char(',');
-            }
+        for (const QString& field : target_.tickedFields()) {
+            selectList += quoteIdentifier(field) + QLatin1Char(',');
         }
     });
     if (selectList.isEmpty()) {
         report_.step(line::kNoFields, [&] {
             connection.close();
-            window_.ProgressBar1->setValue(0);
-            window_.pointer().set(MousePointer::Default);
-            window_.context().ui.showMessage(&window_, QStringLiteral("No fields selected."),
-                                             kAppTitle, UiServices::Buttons::Ok,
-                                             UiServices::Icon::Exclamation);
+            target_.setProgress(0);
+            target_.pointer().set(MousePointer::Default);
+            ui_.showMessage(target_.dialogParent(), QStringLiteral("No fields selected."),
+                            kAppTitle, UiServices::Buttons::Ok, UiServices::Icon::Exclamation);
         });
         return Outcome::Aborted;
     }
     selectList.chop(1);
-    const QString table = quoteIdentifier(window_.Combo2->currentText());
+    const QString table = quoteIdentifier(target_.chosenTable());
     if (!report_.step(line::kOpenSelection, [&] {
             selection.open(
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
@@ -290,7 +280,7 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
         layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
                     connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
     });
-    ResultsModel& results = window_.results();
+    ResultsModel& results = target_.results();
     report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
 
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
@@ -308,11 +298,12 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
     if (!selection.eof()) {
         report_.step(line::kHeaders, [&] {
             recordCount = selection.recordCount();
-            if (window_.Option1->isChecked()) {
+            const DisplayMode display = target_.displayMode();
+            if (display == DisplayMode::EntireRow) {
                 for (int i = 0; i < selection.fieldCount(); ++i) {
                     results.addColumn(selection.fieldName(i));
                 }
-            } else if (window_.Option2->isChecked()) {
+            } else if (display == DisplayMode::ExactCells) {
                 results.addColumn(QStringLiteral("Results"), 3000);
                 results.addColumn(QStringLiteral("Row"), 1500);
                 results.addColumn(QStringLiteral("Column"), 1500);
@@ -330,9 +321,10 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
                 return Outcome::Aborted;
             }
             at = line::kTableTest;
-            if (window_.Option1->isChecked()) {
+            const DisplayMode display = target_.displayMode();
+            if (display == DisplayMode::EntireRow) {
                 testEntireRow(selection);
-            } else if (window_.Option2->isChecked()) {
+            } else if (display == DisplayMode::ExactCells) {
                 testExactCells(selection, recordNumber, layoutColumns);
             }
             at = line::kTableNextRecord;
@@ -348,8 +340,7 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
 
 void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
                                const std::vector<QString>& layoutColumns) {
-    const std::optional<Criterion> criterion =
-        criteria::criterionFromText(window_.Combo1->currentText());
+    const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
     if (!criterion) {
         return;
     }
@@ -358,7 +349,7 @@ void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
         bool isNull = false;
         const QStringView text = valueText(selection, field, &isNull);
         if (criteria::testValue(*criterion, {isNull, text}, mode_, userText_, &resultText_)) {
-            window_.results().appendRow(
+            target_.results().appendRow(
                 {resultText_, decimal(recordNumber), layoutColumns[size_t(field)]});
         }
     }
@@ -367,8 +358,7 @@ void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
 void SearchRun::testEntireRow(odbc::RecordSet& selection) {
-    const std::optional<Criterion> criterion =
-        criteria::criterionFromText(window_.Combo1->currentText());
+    const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;
     }
@@ -391,7 +381,7 @@ void SearchRun::testEntireRow(odbc::RecordSet& selection) {
         bool isNull = false;
         cells << valueText(selection, field, &isNull).toString();
     }
-    window_.results().appendRow(cells);
+    target_.results().appendRow(cells);
 }
 
 }  // namespace fs

@@ -9,7 +9,8 @@
 
 namespace fs {
 
-class Form2;
+class SearchTarget;
+class UiServices;
 namespace odbc {
 class Connection;
 class RecordSet;
@@ -21,7 +22,7 @@ class RecordSet;
 // and display options are read again for every record.
 class SearchRun {
 public:
-    explicit SearchRun(Form2& window);
+    SearchRun(SearchTarget& target, UiServices& ui);
     ~SearchRun();
 
     void execute();
@@ -46,7 +47,8 @@ private:
     QStringView valueText(odbc::RecordSet& records, int field, bool* isNull);
     const QString& decimal(qint64 number);
 
-    Form2& window_;
+    SearchTarget& target_;
+    UiServices& ui_;
     ErrorReport report_;
     criteria::CompareMode mode_ = criteria::CompareMode::CaseInsensitive;
     QString userText_;

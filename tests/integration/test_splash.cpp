@@ -57,7 +57,7 @@ struct Setup {
     QString splashFolder() const { return context.programFolder + "/Splash/"; }
 };
 
-// What SplashShow showed, seen from inside its wait.
+// What showSplash showed, seen from inside its wait.
 struct Seen {
     bool shown = false;
     QString title;
@@ -65,7 +65,7 @@ struct Seen {
     QSize picture;
 };
 
-Seen runSplashShow(fs::AppContext& context, const std::function<void(Splash&)>& during = {}) {
+Seen runShowSplash(fs::AppContext& context, const std::function<void(Splash&)>& during = {}) {
     Seen seen;
     QTimer probe;
     probe.setSingleShot(true);
@@ -81,7 +81,7 @@ Seen runSplashShow(fs::AppContext& context, const std::function<void(Splash&)>& 
         }
     });
     probe.start(0);
-    fs::SplashShow(context);
+    fs::showSplash(context);
     return seen;
 }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const Seen seen = runSplashShow(setup.context);
+        const Seen seen = runShowSplash(setup.context);
         const qint64 elapsed = clock.elapsed();
 
         QCOMPARE(seen.shown, shown);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         setup.context.splashSeconds = 30.0;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!runSplashShow(setup.context).shown);
+        QVERIFY(!runShowSplash(setup.context).shown);
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(setup.ui.messages.isEmpty());
         QVERIFY(!setup.settings.contains(fs::keys::kShowAgain));
@@ -220,7 +220,7 @@ private Q_SLOTS:
         writePicture(setup.splashFolder() + "b.png", 200, 50);
         writePicture(setup.splashFolder() + "a.png", 400, 300);
         writePicture(setup.splashFolder() + "c.png", 10, 10);
-        const Seen seen = runSplashShow(setup.context);
+        const Seen seen = runShowSplash(setup.context);
         QVERIFY(seen.shown);
         QCOMPARE(seen.picture, QSize(400, 300));
         QCOMPARE(seen.size, QSize(400, 320));
@@ -230,7 +230,7 @@ private Q_SLOTS:
         Setup setup;
         writePicture(setup.splashFolder() + "a.png", 400, 300);
         QStringList written;
-        const Seen seen = runSplashShow(setup.context, [&](Splash& splash) {
+        const Seen seen = runShowSplash(setup.context, [&](Splash& splash) {
             for (int click = 0; click < 3; ++click) {
                 QTest::mouseClick(splash.Check1, Qt::LeftButton, {},
                                   QPoint(8, splash.Check1->height() / 2));
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList({"1", "0", "1"}));
 
         // Switched off now: the next start shows nothing.
-        QVERIFY(!runSplashShow(setup.context).shown);
+        QVERIFY(!runShowSplash(setup.context).shown);
     }
 
     void startupShowsTheSplashBeforeTheLoginWindow() {

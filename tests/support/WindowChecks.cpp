@@ -90,8 +90,8 @@ void verifyStateAfterNext(Form2& window, const SettingsStore& settings) {
     QVERIFY(!window.Option1->isEnabled());
     QVERIFY(!window.Option1->isChecked());
     QVERIFY(window.Option2->isChecked());
-    QCOMPARE(settings.readText(keys::kOption1, QString()), QStringLiteral("False"));
-    QCOMPARE(settings.readText(keys::kOption2, QString()), QStringLiteral("True"));
+    QCOMPARE(settings.readText(keys::kEntireRow, QString()), QStringLiteral("False"));
+    QCOMPARE(settings.readText(keys::kExactCells, QString()), QStringLiteral("True"));
 }
 
 void chooseCriterion(Form2& window, criteria::Criterion criterion) {

@@ -1,4 +1,4 @@
-#include "shell/Splash.h"
+#include "shell/SplashWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,58 +43,59 @@ void drawLine(QFrame* line, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-Splash::Splash(SettingsStore& settings) : QWidget(nullptr), settings_(settings) {
-    setObjectName(QStringLiteral("Splash"));
+SplashWindow::SplashWindow(SettingsStore& settings) : QWidget(nullptr), settings_(settings) {
+    setObjectName(QStringLiteral("splashWindow"));
     setWindowTitle(kAppTitle);
     setWindowIcon(QApplication::windowIcon());
     // Closing the splash during start-up must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setBackground(*this, Qt::white);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Check1 = place(new QCheckBox(QStringLiteral("Hide this at next startup"), this), "Check1", 120,
-                   0, 4215, 375);
-    Check1->setFont(arialFont(9, true));
-    setBackground(*Check1, Qt::white);
-    connect(Check1, &QCheckBox::clicked, this, &Splash::Check1_Click);
+    hideNextTime_ = place(new QCheckBox(QStringLiteral("Hide this at next startup"), this),
+                          "hideNextTime", 120, 0, 4215, 375);
+    hideNextTime_->setFont(arialFont(9, true));
+    setBackground(*hideNextTime_, Qt::white);
+    connect(hideNextTime_, &QCheckBox::clicked, this, &SplashWindow::hideNextTimeChanged);
 
-    Line1 = makeLine(this, "Line1");
-    Line2 = makeLine(this, "Line2");
-    Line3 = makeLine(this, "Line3");
-    Line4 = makeLine(this, "Line4");
+    leftBorder_ = makeLine(this, "leftBorder");
+    topBorder_ = makeLine(this, "topBorder");
+    rightBorder_ = makeLine(this, "rightBorder");
+    bottomBorder_ = makeLine(this, "bottomBorder");
 }
 
-bool Splash::loadPicture(const QString& path) {
+bool SplashWindow::loadPicture(const QString& path) {
     QPixmap picture;
     if (!picture.load(path)) {
         return false;
     }
-    Image1->setPixmap(picture);
+    picture_->setPixmap(picture);
     const QSize size = picture.deviceIndependentSize().toSize();
     const int width = size.width() * kTwipsPerPixel;
     const int height = size.height() * kTwipsPerPixel + kStripTwips;
-    place(Image1, "Image1", 0, 0, width, height);
+    place(picture_, "picture", 0, 0, width, height);
     setFixedSize(twips(width), twips(height));
 
     const int checkHeight = 375;
-    place(Check1, "Check1", 120, height - checkHeight - kCheckGapTwips, 4215, checkHeight);
+    place(hideNextTime_, "hideNextTime", 120, height - checkHeight - kCheckGapTwips, 4215,
+          checkHeight);
 
-    drawLine(Line1, 0, 0, 0, kLineEndTwips);
-    drawLine(Line2, 0, 0, kLineEndTwips, 0);
-    drawLine(Line3, width - 10, 0, width - 10, kLineEndTwips);
-    drawLine(Line4, 0, height - 10, kLineEndTwips, height - 10);
+    drawLine(leftBorder_, 0, 0, 0, kLineEndTwips);
+    drawLine(topBorder_, 0, 0, kLineEndTwips, 0);
+    drawLine(rightBorder_, width - 10, 0, width - 10, kLineEndTwips);
+    drawLine(bottomBorder_, 0, height - 10, kLineEndTwips, height - 10);
     return true;
 }
 
-void Splash::Check1_Click() {
+void SplashWindow::hideNextTimeChanged() {
     settings_.write(keys::kShowAgain,
-                    Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+                    hideNextTime_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void SplashShow(AppContext& context) {
+void showSplash(AppContext& context) {
     if (context.settings.readNumber(keys::kShowAgain, 0) != 0) {
         return;
     }
@@ -108,7 +109,7 @@ void SplashShow(AppContext& context) {
     if (!FileExists(picture)) {
         return;
     }
-    const auto splash = std::make_unique<Splash>(context.settings);
+    const auto splash = std::make_unique<SplashWindow>(context.settings);
     if (!splash->loadPicture(picture)) {
         return;
     }

@@ -1,4 +1,4 @@
-#include "connection/Form1.h"
+#include "connection/LoginWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,11 +10,10 @@
 #include <optional>
 
 #include "connection/ConnectionProbe.h"
-#include "connection/TableDiscovery.h"
+#include "connection/NextWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "platform/odbc/Connection.h"
-#include "search/Form2.h"
 #include "shell/AppContext.h"
 #include "shell/ErrorReport.h"
 #include "shell/FaceColors.h"
@@ -22,12 +21,10 @@
 #include "shell/Geometry.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
-#include "shell/Splash.h"
+#include "shell/SplashWindow.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {
-namespace {}  // namespace
-
 QString loginHelpText() {
     const QString twoCr = QStringLiteral("\r\r");
     return QStringLiteral(
@@ -46,86 +43,93 @@ QString loginHelpText() {
                "not a web based connection, for example.");
 }
 
-Form1::Form1(AppContext& context) : QWidget(nullptr), context_(context) {
-    setObjectName(QStringLiteral("Form1"));
+LoginWindow::LoginWindow(AppContext& context, NextWindow& nextWindow)
+    : QWidget(nullptr), context_(context), nextWindow_(nextWindow) {
+    setObjectName(QStringLiteral("loginWindow"));
     pointer_ = new WindowPointer(*this);
     buildControls();
 }
 
-Form1::~Form1() = default;
+LoginWindow::~LoginWindow() = default;
 
-void Form1::buildControls() {
+void LoginWindow::buildControls() {
     setFont(arialFont(9, false));
     setFixedSize(twips(8040), twips(3645));
 
-    Frame1 =
-        place(new QGroupBox(QStringLiteral("MySQL Login"), this), "Frame1", 120, 120, 7800, 2865);
-    Label2 = place(new QLabel(QStringLiteral("Server:"), Frame1), "Label2", 240, 405, 1095, 255);
-    Text1 = place(new QLineEdit(Frame1), "Text1", 1320, 360, 4575, 345);
-    Label9 = place(new QLabel(QStringLiteral("Port:"), Frame1), "Label9", 6000, 405, 495, 255);
-    Text5 = place(new QLineEdit(Frame1), "Text5", 6480, 360, 1095, 345);
-    Label1 = place(new QLabel(QStringLiteral("Username:"), Frame1), "Label1", 240, 885, 1095, 255);
-    Text2 = place(new QLineEdit(Frame1), "Text2", 1320, 840, 6255, 345);
-    Label4 = place(new QLabel(QStringLiteral("Password:"), Frame1), "Label4", 240, 1365, 1095, 255);
-    Text3 = place(new QLineEdit(Frame1), "Text3", 1320, 1320, 6255, 345);
-    Label3 = place(new QLabel(QStringLiteral("Database:"), Frame1), "Label3", 240, 1845, 975, 255);
-    Text4 = place(new QLineEdit(Frame1), "Text4", 1320, 1800, 6255, 345);
-    PushButton5 = place(new QPushButton(QStringLiteral("Test Connection"), Frame1), "PushButton5",
-                        240, 2280, 3600, 405);
-    PushButton4 = place(new QPushButton(QStringLiteral("Help"), Frame1), "PushButton4", 3960, 2280,
-                        3600, 405);
-    PushButton3 =
-        place(new QPushButton(QStringLiteral("Next >"), this), "PushButton3", 120, 3120, 7800, 405);
+    loginFrame_ = place(new QGroupBox(QStringLiteral("MySQL Login"), this), "loginFrame", 120, 120,
+                        7800, 2865);
+    serverLabel_ = place(new QLabel(QStringLiteral("Server:"), loginFrame_), "serverLabel", 240,
+                         405, 1095, 255);
+    serverEdit_ = place(new QLineEdit(loginFrame_), "serverEdit", 1320, 360, 4575, 345);
+    portLabel_ =
+        place(new QLabel(QStringLiteral("Port:"), loginFrame_), "portLabel", 6000, 405, 495, 255);
+    portEdit_ = place(new QLineEdit(loginFrame_), "portEdit", 6480, 360, 1095, 345);
+    userLabel_ = place(new QLabel(QStringLiteral("Username:"), loginFrame_), "userLabel", 240, 885,
+                       1095, 255);
+    userEdit_ = place(new QLineEdit(loginFrame_), "userEdit", 1320, 840, 6255, 345);
+    passwordLabel_ = place(new QLabel(QStringLiteral("Password:"), loginFrame_), "passwordLabel",
+                           240, 1365, 1095, 255);
+    passwordEdit_ = place(new QLineEdit(loginFrame_), "passwordEdit", 1320, 1320, 6255, 345);
+    databaseLabel_ = place(new QLabel(QStringLiteral("Database:"), loginFrame_), "databaseLabel",
+                           240, 1845, 975, 255);
+    databaseEdit_ = place(new QLineEdit(loginFrame_), "databaseEdit", 1320, 1800, 6255, 345);
+    testConnectionButton_ = place(new QPushButton(QStringLiteral("Test Connection"), loginFrame_),
+                                  "testConnectionButton", 240, 2280, 3600, 405);
+    helpButton_ = place(new QPushButton(QStringLiteral("Help"), loginFrame_), "helpButton", 3960,
+                        2280, 3600, 405);
+    nextButton_ =
+        place(new QPushButton(QStringLiteral("Next >"), this), "nextButton", 120, 3120, 7800, 405);
 
-    Text3->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setEchoMode(QLineEdit::Password);
     // The platform's mask character may be a dot; the password shows as stars.
-    Text3->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    Frame1->setFont(arialFont(9, true));
-    for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label9,
-                                                           Text1, Text2, Text3, Text4, Text5}) {
+    passwordEdit_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    loginFrame_->setFont(arialFont(9, true));
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             userLabel_, serverLabel_, databaseLabel_, passwordLabel_, portLabel_, serverEdit_,
+             userEdit_, passwordEdit_, databaseEdit_, portEdit_}) {
         widget->setFont(arialFont(9, true));
     }
-    for (QPushButton* button : {PushButton3, PushButton4, PushButton5}) {
+    for (QPushButton* button : {nextButton_, helpButton_, testConnectionButton_}) {
         button->setFont(arialFont(11.25, true));
         button->setAutoDefault(false);
         pointer_->watch(button, WindowPointer::Hover::Hand);
     }
     // Design colours: a white frame and white labels.
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{Frame1, Label1, Label2, Label3, Label4, Label9}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             loginFrame_, userLabel_, serverLabel_, databaseLabel_, passwordLabel_, portLabel_}) {
         setBackground(*widget, Qt::white);
     }
-    pointer_->watch(Frame1, WindowPointer::Hover::Arrow);
+    pointer_->watch(loginFrame_, WindowPointer::Hover::Arrow);
 
     // Tab order: the five fields, the frame's buttons, then "Next >".
-    setTabOrder(Text1, Text5);
-    setTabOrder(Text5, Text2);
-    setTabOrder(Text2, Text3);
-    setTabOrder(Text3, Text4);
-    setTabOrder(Text4, PushButton5);
-    setTabOrder(PushButton5, PushButton4);
-    setTabOrder(PushButton4, PushButton3);
-    Frame1->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(serverEdit_, portEdit_);
+    setTabOrder(portEdit_, userEdit_);
+    setTabOrder(userEdit_, passwordEdit_);
+    setTabOrder(passwordEdit_, databaseEdit_);
+    setTabOrder(databaseEdit_, testConnectionButton_);
+    setTabOrder(testConnectionButton_, helpButton_);
+    setTabOrder(helpButton_, nextButton_);
+    loginFrame_->setFocusPolicy(Qt::NoFocus);
 
-    connectFieldToKey(Text1, keys::kServer);
-    connectFieldToKey(Text2, keys::kUser);
-    connectFieldToKey(Text3, keys::kPassword);
-    connectFieldToKey(Text4, keys::kDatabase);
-    connectFieldToKey(Text5, keys::kPort);
+    connectFieldToKey(serverEdit_, keys::kServer);
+    connectFieldToKey(userEdit_, keys::kUser);
+    connectFieldToKey(passwordEdit_, keys::kPassword);
+    connectFieldToKey(databaseEdit_, keys::kDatabase);
+    connectFieldToKey(portEdit_, keys::kPort);
 
-    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(nextButton_, &QPushButton::clicked, this, &LoginWindow::next);
+    connect(helpButton_, &QPushButton::clicked, this, &LoginWindow::showHelp);
+    connect(testConnectionButton_, &QPushButton::clicked, this, &LoginWindow::testConnection);
 }
 
-void Form1::connectFieldToKey(QLineEdit* field, const QString& key) {
+void LoginWindow::connectFieldToKey(QLineEdit* field, const QString& key) {
     connect(field, &QLineEdit::textChanged, this,
             [this, key](const QString& text) { context_.settings.write(key, text); });
     field->installEventFilter(this);
     pointer_->watch(field, WindowPointer::Hover::Arrow);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (auto* field = qobject_cast<QLineEdit*>(watched)) {
             // After the focus change settles, so a mouse click does not undo the selection.
@@ -135,15 +139,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::ApplySkin() {
+void LoginWindow::applySkin() {
     if (!FileExists(context_.programFolder + QLatin1String(kSkinFileTail))) {
         return;
     }
     ApplyFaceColors(*this);
 }
 
-bool Form1::Form_Load() {
-    ApplySkin();
+bool LoginWindow::startUp() {
+    applySkin();
     CenterWindow(*this);
     setWindowTitle(kAppTitle);
     setWindowIcon(QApplication::windowIcon());
@@ -151,14 +155,14 @@ bool Form1::Form_Load() {
     if (FileExists(handCursor)) {
         pointer_->loadHandCursor(handCursor);
     }
-    SplashShow(context_);
+    showSplash(context_);
 
     const SettingsStore& settings = context_.settings;
-    Text1->setText(settings.readText(keys::kServer, QStringLiteral("localhost")));
-    Text2->setText(settings.readText(keys::kUser, QString()));
-    Text3->setText(settings.readText(keys::kPassword, QString()));
-    Text4->setText(settings.readText(keys::kDatabase, QString()));
-    Text5->setText(settings.readText(keys::kPort, QStringLiteral("3306")));
+    serverEdit_->setText(settings.readText(keys::kServer, QStringLiteral("localhost")));
+    userEdit_->setText(settings.readText(keys::kUser, QString()));
+    passwordEdit_->setText(settings.readText(keys::kPassword, QString()));
+    databaseEdit_->setText(settings.readText(keys::kDatabase, QString()));
+    portEdit_->setText(settings.readText(keys::kPort, QStringLiteral("3306")));
 
     const ConnectionProfile login = profile();
     if (!login.server.isEmpty() && !login.user.isEmpty() && !login.port.isEmpty() &&
@@ -170,60 +174,44 @@ bool Form1::Form_Load() {
             reachable = false;  // no access layer: the user sees the login window
         }
         if (reachable) {
-            PushButton3_Click();
-            return !(form2_ && form2_->isVisible());
+            next();
+            return !nextWindow_.isShown();
         }
     }
     return true;
 }
 
-ConnectionProfile Form1::profile() const {
-    return ConnectionProfile{Text1->text(), Text2->text(), Text3->text(), Text4->text(),
-                             Text5->text()};
+ConnectionProfile LoginWindow::profile() const {
+    return ConnectionProfile{serverEdit_->text(), userEdit_->text(), passwordEdit_->text(),
+                             databaseEdit_->text(), portEdit_->text()};
 }
 
-void Form1::showLogin() {
+void LoginWindow::showLogin() {
     show();
 }
 
-Form2& Form1::searchWindow() {
-    if (!form2_) {
-        auto window = std::make_unique<Form2>(context_, *this);
-        window->Form_Load();
-        form2_ = std::move(window);
-    }
-    return *form2_;
-}
-
-void Form1::PushButton3_Click() {
+void LoginWindow::next() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton3_Click"));
     bool reachable = false;
     if (!report.step(100, [&] { reachable = CanConnectToMySQL(profile()); }) || !reachable) {
         return;
     }
-    report.step(102, [&] {
-        Form2& search = searchWindow();
-        AddMySQLToCombo(*search.Combo2, search.discoveryContext());
-    });
-    report.step(104, [&] {
-        if (form2_) {
-            form2_->show();
-        }
-    });
-    // Without a search window to show, hiding the login would leave no window at all.
+    report.step(102, [&] { nextWindow_.prepare(); });
+    report.step(104, [&] { nextWindow_.show(); });
+    // Without a next window to show, hiding the login would leave no window at all.
     report.step(106, [&] {
-        if (form2_ && form2_->isVisible()) {
+        if (nextWindow_.isShown()) {
             hide();
         }
     });
 }
 
-void Form1::PushButton4_Click() {
+void LoginWindow::showHelp() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton4_Click"));
     report.step(114, [&] { context_.ui.showMessage(this, loginHelpText(), kAppTitle); });
 }
 
-void Form1::PushButton5_Click() {
+void LoginWindow::testConnection() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton5_Click"));
     std::optional<odbc::Connection> connection;
     report.step(100, [&] { connection.emplace(); });
@@ -248,7 +236,7 @@ void Form1::PushButton5_Click() {
     }
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void LoginWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     endProgram();
 }

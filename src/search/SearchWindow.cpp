@@ -1,0 +1,417 @@
+#include "search/SearchWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "connection/LoginAccess.h"
+#include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
+#include "results/ResultsActions.h"
+#include "results/ResultsModel.h"
+#include "search/SearchRun.h"
+#include "search/criteria/Criterion.h"
+#include "shell/AppContext.h"
+#include "shell/Chooser.h"
+#include "shell/ErrorReport.h"
+#include "shell/FaceColors.h"
+#include "shell/Fonts.h"
+#include "shell/Geometry.h"
+#include "shell/ProgramEnd.h"
+#include "shell/ProgramFiles.h"
+#include "shell/WindowPointer.h"
+
+namespace fs {
+namespace {
+
+QString trueFalse(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+SearchWindow::SearchWindow(AppContext& context, LoginAccess& login)
+    : QWidget(nullptr), context_(context), login_(login) {
+    setObjectName(QStringLiteral("searchWindow"));
+    pointer_ = new WindowPointer(*this);
+    results_ = new ResultsModel(this);
+    buildControls();
+}
+
+SearchWindow::~SearchWindow() = default;
+
+void SearchWindow::buildControls() {
+    const QFont bold9 = arialFont(9, true);
+    setFont(bold9);
+    setFixedSize(twips(8040), twips(10245));
+
+    tablesFrame_ = place(new QGroupBox(QStringLiteral("Table(s) To Search"), this), "tablesFrame",
+                         120, 120, 7800, 780);
+    tableChooser_ = place(new QComboBox(tablesFrame_), "tableChooser", 240, 300, 7320, 345);
+    fieldList_ = place(new QTreeWidget(this), "fieldList", 120, 990, 7800, 1695);
+    criterionFrame_ = place(new QGroupBox(QStringLiteral("Records To Filter"), this),
+                            "criterionFrame", 120, 2760, 7800, 780);
+    criterionChooser_ =
+        place(new QComboBox(criterionFrame_), "criterionChooser", 240, 300, 7320, 345);
+    displayFrame_ = place(new QGroupBox(QStringLiteral("Display Options"), this), "displayFrame",
+                          120, 3600, 7800, 700);
+    exactCellOption_ =
+        place(new QRadioButton(QStringLiteral("Display exact row and column data in results "),
+                               displayFrame_),
+              "exactCellOption", 240, 300, 4245, 240);
+    entireRowOption_ =
+        place(new QRadioButton(QStringLiteral("Display entire row in results "), displayFrame_),
+              "entireRowOption", 4680, 300, 2895, 240);
+    matchFrame_ = place(new QGroupBox(QStringLiteral("Match Options"), this), "matchFrame", 120,
+                        4365, 7800, 700);
+    matchCase_ = place(new QCheckBox(QStringLiteral("Match case"), matchFrame_), "matchCase", 240,
+                       300, 1410, 240);
+    startButton_ = place(new QPushButton(QStringLiteral("Start Searching"), this), "startButton",
+                         120, 5190, 7800, 405);
+    switchDatabaseButton_ = place(new QPushButton(QStringLiteral("Switch MySQL Database"), this),
+                                  "switchDatabaseButton", 120, 5715, 3840, 405);
+    helpButton_ =
+        place(new QPushButton(QStringLiteral("Help"), this), "helpButton", 4080, 5715, 3840, 405);
+    resultsView_ = place(new QTreeView(this), "resultsView", 120, 6240, 7800, 2310);
+    saveTextButton_ = place(new QPushButton(QStringLiteral("Save Results As Text File"), this),
+                            "saveTextButton", 120, 8655, 3855, 405);
+    saveCommaDelimitedButton_ =
+        place(new QPushButton(QStringLiteral("Save As Comma Delimited Text File"), this),
+              "saveCommaDelimitedButton", 4080, 8655, 3840, 405);
+    copyButton_ = place(new QPushButton(QStringLiteral("Copy Results To Clipboard"), this),
+                        "copyButton", 120, 9180, 3855, 405);
+    clearButton_ = place(new QPushButton(QStringLiteral("Clear List"), this), "clearButton", 4080,
+                         9180, 3840, 405);
+    progressBar_ = place(new QProgressBar(this), "progressBar", 120, 9705, 7800, 405);
+
+    // Each display option is selected only through selectOption, so that at load either may be
+    // cleared on its own, as the stored options say.
+    entireRowOption_->setAutoExclusive(false);
+    exactCellOption_->setAutoExclusive(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    criterionChooser_->setEditable(false);
+    tableChooser_->setEditable(false);
+    criterionChooser_->setMaxVisibleItems(22);
+
+    fieldList_->setColumnCount(1);
+    fieldList_->setRootIsDecorated(false);
+    fieldList_->setUniformRowHeights(true);
+    fieldList_->setFont(bold9);
+
+    resultsView_->setModel(results_);
+    resultsView_->setRootIsDecorated(false);
+    resultsView_->setUniformRowHeights(true);
+    resultsView_->setItemsExpandable(false);
+    resultsView_->setAllColumnsShowFocus(true);
+    resultsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    resultsView_->header()->setStretchLastSection(false);
+    resultsView_->setFont(bold9);
+    connect(results_, &ResultsModel::columnsChanged, this, &SearchWindow::applyColumnWidths);
+
+    const std::initializer_list<QPushButton*> buttons = {
+        startButton_,          saveCommaDelimitedButton_, copyButton_, helpButton_,
+        switchDatabaseButton_, saveTextButton_,           clearButton_};
+    for (QPushButton* button : buttons) {
+        button->setFont(arialFont(11.25, true));
+        button->setAutoDefault(false);
+        pointer_->watch(button, WindowPointer::Hover::Hand);
+    }
+    for (QGroupBox* widget : {displayFrame_, tablesFrame_, criterionFrame_, matchFrame_}) {
+        pointer_->watch(widget, WindowPointer::Hover::Arrow);
+        widget->setFocusPolicy(Qt::NoFocus);
+        setBackground(*widget, Qt::white);
+    }
+    // Styled frames do not hand their font down, so everything in them gets it explicitly.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             displayFrame_, tablesFrame_, criterionFrame_, matchFrame_, criterionChooser_,
+             tableChooser_, entireRowOption_, exactCellOption_, matchCase_}) {
+        widget->setFont(bold9);
+    }
+    pointer_->watch(resultsView_->viewport(), WindowPointer::Hover::Arrow);
+    pointer_->watch(fieldList_->viewport(), WindowPointer::Hover::Arrow);
+
+    const QList<QWidget*> order = {resultsView_,
+                                   entireRowOption_,
+                                   exactCellOption_,
+                                   startButton_,
+                                   switchDatabaseButton_,
+                                   helpButton_,
+                                   saveCommaDelimitedButton_,
+                                   saveTextButton_,
+                                   clearButton_,
+                                   copyButton_,
+                                   tableChooser_,
+                                   criterionChooser_,
+                                   matchCase_,
+                                   fieldList_};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+    // setTabOrder fixes the round but not where it starts; the results list, first in the round,
+    // takes the focus when the window opens.
+    resultsView_->setFocus();
+    progressBar_->setFocusPolicy(Qt::NoFocus);
+
+    connect(criterionChooser_, &QComboBox::activated, this, &SearchWindow::criterionChosen);
+    connect(tableChooser_, &QComboBox::activated, this, &SearchWindow::tableChosen);
+    connect(entireRowOption_, &QRadioButton::clicked, this, &SearchWindow::entireRowChosen);
+    connect(exactCellOption_, &QRadioButton::clicked, this, &SearchWindow::exactCellChosen);
+    connect(matchCase_, &QCheckBox::stateChanged, this, &SearchWindow::matchCaseChanged);
+    connect(startButton_, &QPushButton::clicked, this, &SearchWindow::startSearching);
+    connect(saveCommaDelimitedButton_, &QPushButton::clicked, this,
+            &SearchWindow::saveCommaDelimited);
+    connect(copyButton_, &QPushButton::clicked, this, &SearchWindow::copyResults);
+    connect(helpButton_, &QPushButton::clicked, this, &SearchWindow::showHelp);
+    connect(switchDatabaseButton_, &QPushButton::clicked, this, &SearchWindow::switchDatabase);
+    connect(saveTextButton_, &QPushButton::clicked, this, &SearchWindow::saveText);
+    connect(clearButton_, &QPushButton::clicked, this, &SearchWindow::clearList);
+}
+
+void SearchWindow::restoreOptions() {
+    ApplyFaceColors(*this);
+    setWindowIcon(QApplication::windowIcon());
+    const QString handCursor = context_.programFolder + QLatin1String(kHandCursorTail);
+    if (FileExists(handCursor)) {
+        pointer_->loadHandCursor(handCursor);
+    }
+    setWindowTitle(kAppTitle);
+    results_->clearColumns();
+    results_->addColumn(QStringLiteral("Results"), 7000);
+    criterionChooser_->addItems(criteria::criterionDisplayTexts());
+
+    // A hand-edited store must not break the window: unreadable values give the defaults.
+    const SettingsStore& settings = context_.settings;
+    int criterion = settings.readInteger(keys::kCriterion, 0);
+    if (criterion < 0 || criterion >= criterionChooser_->count()) {
+        criterion = 0;
+    }
+    chooseRow(*criterionChooser_, criterion);
+    if (settings.readBoolean(keys::kEntireRow, false)) {
+        selectOption(entireRowOption_);
+    } else {
+        entireRowOption_->setChecked(false);
+    }
+    if (settings.readBoolean(keys::kExactCells, true)) {
+        selectOption(exactCellOption_);
+    } else {
+        exactCellOption_->setChecked(false);
+    }
+    const int matchCase = settings.readInteger(keys::kMatchCase, 0);
+    if (matchCase == 2) {
+        matchCase_->setTristate(true);
+        matchCase_->setCheckState(Qt::PartiallyChecked);
+    } else {
+        matchCase_->setCheckState(matchCase == 1 ? Qt::Checked : Qt::Unchecked);
+    }
+
+    fieldList_->setHeaderLabels({QStringLiteral("Field(s)")});
+    fieldList_->header()->resizeSection(0, twips(5300));
+    CenterWindow(*this);
+}
+
+DiscoveryContext SearchWindow::discoveryContext() {
+    return DiscoveryContext{context_.ui, this, [this] { return login_.profile(); }};
+}
+
+void SearchWindow::listTables() {
+    fs::listTables(*this, discoveryContext());
+}
+
+void SearchWindow::clearTables() {
+    tableChooser_->clear();
+}
+
+void SearchWindow::addTable(const QString& name) {
+    tableChooser_->addItem(name);
+}
+
+int SearchWindow::tableCount() const {
+    return tableChooser_->count();
+}
+
+void SearchWindow::chooseTable(int row) {
+    chooseRow(*tableChooser_, row);
+}
+
+void SearchWindow::clearFields() {
+    fieldList_->clear();
+}
+
+void SearchWindow::addField(const QString& name) {
+    auto* item = new QTreeWidgetItem(fieldList_, QStringList(name));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Checked);
+}
+
+QString SearchWindow::criterionText() const {
+    return criterionChooser_->currentText();
+}
+
+bool SearchWindow::matchCase() const {
+    return matchCase_->checkState() == Qt::Checked;
+}
+
+DisplayMode SearchWindow::displayMode() const {
+    if (entireRowOption_->isChecked()) {
+        return DisplayMode::EntireRow;
+    }
+    return exactCellOption_->isChecked() ? DisplayMode::ExactCells : DisplayMode::None;
+}
+
+QString SearchWindow::chosenTable() const {
+    return tableChooser_->currentText();
+}
+
+int SearchWindow::tableEntryCount() const {
+    return tableChooser_->count();
+}
+
+QString SearchWindow::tableEntry(int index) const {
+    return tableChooser_->itemText(index);
+}
+
+QStringList SearchWindow::tickedFields() const {
+    QStringList names;
+    const int items = fieldList_->topLevelItemCount();
+    for (int i = 0; i < items; ++i) {
+        const QTreeWidgetItem* item = fieldList_->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) {
+            names << item->text(0);
+        }
+    }
+    return names;
+}
+
+ConnectionProfile SearchWindow::loginProfile() const {
+    return login_.profile();
+}
+
+void SearchWindow::setProgress(int percent) {
+    progressBar_->setValue(percent);
+}
+
+void SearchWindow::applyColumnWidths() {
+    const auto& columns = results_->columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        resultsView_->header()->resizeSection(int(i), twips(columns[i].widthTwips));
+    }
+}
+
+void SearchWindow::applyEntireRowRule() {
+    const bool unavailable =
+        tableChooser_->currentText() == kSearchAllTables ||
+        criterionChooser_->currentText().contains(QLatin1String("before"), Qt::CaseInsensitive) ||
+        criterionChooser_->currentText().contains(QLatin1String("after"), Qt::CaseInsensitive);
+    if (unavailable) {
+        entireRowOption_->setEnabled(false);
+        selectOption(exactCellOption_);
+    } else {
+        entireRowOption_->setEnabled(true);
+    }
+}
+
+void SearchWindow::selectOption(QRadioButton* option) {
+    QRadioButton* other = option == entireRowOption_ ? exactCellOption_ : entireRowOption_;
+    option->setChecked(true);
+    other->setChecked(false);
+    writeOptionKeys();
+}
+
+void SearchWindow::writeOptionKeys() {
+    context_.settings.write(keys::kEntireRow, trueFalse(entireRowOption_->isChecked()));
+    context_.settings.write(keys::kExactCells, trueFalse(exactCellOption_->isChecked()));
+}
+
+void SearchWindow::criterionChosen() {
+    context_.settings.write(keys::kCriterion, QString::number(criterionChooser_->currentIndex()));
+    applyEntireRowRule();
+}
+
+void SearchWindow::tableChosen() {
+    results_->clearRows();
+    applyEntireRowRule();
+    const QString table = tableChooser_->currentText();
+    if (table != kSearchAllTables) {
+        listFields(table, *this, *pointer_, discoveryContext());
+    }
+}
+
+// A click on an option always leaves it selected, as with option buttons anywhere.
+void SearchWindow::entireRowChosen() {
+    selectOption(entireRowOption_);
+}
+void SearchWindow::exactCellChosen() {
+    selectOption(exactCellOption_);
+}
+
+void SearchWindow::matchCaseChanged() {
+    // A stored greyed state shows at load, but a click only ever ticks or clears.
+    if (matchCase_->checkState() != Qt::PartiallyChecked) {
+        matchCase_->setTristate(false);
+    }
+    const int value = matchCase_->checkState() == Qt::Checked            ? 1
+                      : matchCase_->checkState() == Qt::PartiallyChecked ? 2
+                                                                         : 0;
+    context_.settings.write(keys::kMatchCase, QString::number(value));
+}
+
+void SearchWindow::startSearching() {
+    // The window stays live during a run; a second press while one runs is ignored.
+    if (searching_) {
+        return;
+    }
+    searching_ = true;
+    const auto done = qScopeGuard([this] { searching_ = false; });
+    SearchRun(*this, context_.ui).execute();
+}
+
+void SearchWindow::saveCommaDelimited() {
+    saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::CommaDelimited);
+}
+
+void SearchWindow::copyResults() {
+    copyResultsToClipboard({context_.ui, this, *pointer_, *results_});
+}
+
+void SearchWindow::showHelp() {
+    ErrorReport report(context_.ui, this, QStringLiteral("Form2.PushButton4_Click"));
+    report.step(100, [&] {
+        context_.ui.showMessage(
+            this,
+            QStringLiteral("'Search All Tables' Option is not applicable in 'Display entire row "
+                           "in results' Option because tables may have different field names."),
+            kAppTitle);
+    });
+}
+
+void SearchWindow::switchDatabase() {
+    ErrorReport report(context_.ui, this, QStringLiteral("Form2.PushButton5_Click"));
+    report.step(100, [&] { login_.showLogin(); });
+    report.step(102, [&] { hide(); });
+}
+
+void SearchWindow::saveText() {
+    saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::Text);
+}
+
+void SearchWindow::clearList() {
+    clearResults({context_.ui, this, *pointer_, *results_});
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    endProgram();
+}
+
+}  // namespace fs

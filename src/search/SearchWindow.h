@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QWidget>
+
+#include "connection/TableDiscovery.h"
+#include "search/SearchTarget.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace fs {
+
+struct AppContext;
+class LoginAccess;
+class ResultsModel;
+class WindowPointer;
+
+// The search window: table and field choice, criterion and options, the search itself, and the
+// results list with its buttons. Handlers only wire controls to the operations that do the work;
+// those reach the controls through the interfaces the window implements.
+class SearchWindow : public QWidget, public TableList, public FieldList, public SearchTarget {
+    Q_OBJECT
+
+public:
+    SearchWindow(AppContext& context, LoginAccess& login);
+    ~SearchWindow() override;
+
+    // Restores the options from the settings store; run once, before the window is first shown.
+    void restoreOptions();
+    // Refills the table chooser with the tables of the login's database.
+    void listTables();
+
+    WindowPointer& pointer() override { return *pointer_; }
+    ResultsModel& results() override { return *results_; }
+    bool searching() const { return searching_; }
+
+    void startSearching();      // "Start Searching"
+    void saveCommaDelimited();  // "Save As Comma Delimited Text File"
+    void copyResults();         // "Copy Results To Clipboard"
+    void showHelp();            // "Help"
+    void switchDatabase();      // "Switch MySQL Database"
+    void saveText();            // "Save Results As Text File"
+    void clearList();           // "Clear List"
+
+    void criterionChosen();
+    void tableChosen();
+    void entireRowChosen();
+    void exactCellChosen();
+    void matchCaseChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void applyColumnWidths();
+    void applyEntireRowRule();
+    void selectOption(QRadioButton* option);
+    void writeOptionKeys();
+    DiscoveryContext discoveryContext();
+
+    // TableList and FieldList: what discovery fills.
+    void clearTables() override;
+    void addTable(const QString& name) override;
+    int tableCount() const override;
+    void chooseTable(int row) override;
+    void clearFields() override;
+    void addField(const QString& name) override;
+
+    // SearchTarget: what a search run reads and shows.
+    QString criterionText() const override;
+    bool matchCase() const override;
+    DisplayMode displayMode() const override;
+    QString chosenTable() const override;
+    int tableEntryCount() const override;
+    QString tableEntry(int index) const override;
+    QStringList tickedFields() const override;
+    ConnectionProfile loginProfile() const override;
+    void setProgress(int percent) override;
+    QWidget* dialogParent() override { return this; }
+
+    AppContext& context_;
+    LoginAccess& login_;
+    WindowPointer* pointer_;
+    ResultsModel* results_;
+    bool searching_ = false;
+
+    QGroupBox* tablesFrame_;
+    QComboBox* tableChooser_;
+    QTreeWidget* fieldList_;
+    QGroupBox* criterionFrame_;
+    QComboBox* criterionChooser_;
+    QGroupBox* displayFrame_;
+    QRadioButton* exactCellOption_;
+    QRadioButton* entireRowOption_;
+    QGroupBox* matchFrame_;
+    QCheckBox* matchCase_;
+    QPushButton* startButton_;
+    QPushButton* switchDatabaseButton_;
+    QPushButton* helpButton_;
+    QTreeView* resultsView_;
+    QPushButton* saveTextButton_;
+    QPushButton* saveCommaDelimitedButton_;
+    QPushButton* copyButton_;
+    QPushButton* clearButton_;
+    QProgressBar* progressBar_;
+};
+
+}  // namespace fs
