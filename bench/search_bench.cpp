@@ -13,16 +13,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 #include "BenchUi.h"
 #include "Measure.h"
+#include "app/Application.h"
 #include "connection/ConnectionString.h"
-#include "connection/Form1.h"
+#include "connection/LoginWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
 #include "results/ResultsModel.h"
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
 #include "search/criteria/Criterion.h"
 #include "shell/AppContext.h"
 
@@ -105,17 +107,28 @@ Figures walk() {
     return Figures{timer.elapsed() / 1000.0, peakMemoryMiB(), 0};
 }
 
-Figures search(fs::Form1& login, BenchUi& ui, fs::criteria::Criterion criterion,
+// The control of `window` with the object name `name`.
+template <class Control>
+Control& control(QWidget& window, const char* name) {
+    auto* found = window.findChild<Control*>(QLatin1String(name));
+    if (!found) {
+        std::fprintf(stderr, "no control named %s\n", name);
+        std::exit(1);
+    }
+    return *found;
+}
+
+Figures search(fs::Application& program, BenchUi& ui, fs::criteria::Criterion criterion,
                const QString& userText) {
-    fs::Form2& window = login.searchWindow();
+    fs::SearchWindow& window = program.searchWindow();
     window.results().clearRows();
-    window.Combo1->setCurrentIndex(int(criterion) - 1);
-    window.Combo1_Click();
+    control<QComboBox>(window, "criterionChooser").setCurrentIndex(int(criterion) - 1);
+    window.criterionChosen();
     ui.promptAnswer = userText;
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    window.PushButton1_Click();
+    window.startSearching();
     const double seconds = timer.elapsed() / 1000.0;
     if (ui.lastMessage != "Done.") {
         std::fprintf(stderr, "search ended with: %s\n", qPrintable(ui.lastMessage));
@@ -154,14 +167,15 @@ int main(int argc, char* argv[]) {
         createTable(rows);
     }
 
-    fs::Form1 login(context);
+    fs::Application program(context);
+    fs::LoginWindow& login = program.loginWindow();
     const fs::ConnectionProfile target = profile("fieldsifter_bench");
-    login.Text1->setText(target.server);
-    login.Text2->setText(target.user);
-    login.Text3->setText(target.password);
-    login.Text4->setText(target.database);
-    login.Text5->setText(target.port);
-    login.PushButton3_Click();
+    control<QLineEdit>(login, "serverEdit").setText(target.server);
+    control<QLineEdit>(login, "userEdit").setText(target.user);
+    control<QLineEdit>(login, "passwordEdit").setText(target.password);
+    control<QLineEdit>(login, "databaseEdit").setText(target.database);
+    control<QLineEdit>(login, "portEdit").setText(target.port);
+    login.next();
     std::printf("Baseline RSS after start-up: %.1f MiB\n", currentMemoryMiB());
 
     // FIELDSIFTER_BENCH_ONLY (for profiling) picks phases by letter: "c" runs only (c).
@@ -175,11 +189,11 @@ int main(int argc, char* argv[]) {
     }
     using fs::criteria::Criterion;
     if (only.contains('b')) {
-        const Figures rare = search(login, ui, Criterion::ContainingTabs, QString());
+        const Figures rare = search(program, ui, Criterion::ContainingTabs, QString());
         print("(b) all tables, tabs (rare hits)", rare, rows, floor);
     }
     if (only.contains('c')) {
-        const Figures dense = search(login, ui, Criterion::ContainingUserText, "name");
+        const Figures dense = search(program, ui, Criterion::ContainingUserText, "name");
         print("(c) all tables, \"name\" (one hit per record)", dense, rows, floor);
     }
     return 0;

@@ -5,16 +5,23 @@
 #include <QtTest>
 
 #include "connection/TableDiscovery.h"
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
 #include "shell/Chooser.h"
 #include "shell/ErrorReport.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
 using fs::MousePointer;
 using fs::test::AppFixture;
+using fs::test::databaseEdit;
+using fs::test::fieldList;
+using fs::test::nextButton;
+using fs::test::passwordEdit;
+using fs::test::switchDatabaseButton;
+using fs::test::tableChooser;
 using fs::test::TestServer;
 
 namespace {
@@ -23,12 +30,12 @@ const QString kOddTable = QStringLiteral("Bestell`ung Übersicht");
 const QString kOddColumn = QStringLiteral("Straße `Nr` 2");
 
 // Chooses `table` in the table chooser as a user would; false when it is not listed.
-bool chooseTable(fs::Form2& window, const QString& table) {
-    const int row = window.Combo2->findText(table, Qt::MatchExactly);
+bool chooseTable(fs::SearchWindow& window, const QString& table) {
+    const int row = tableChooser(window)->findText(table, Qt::MatchExactly);
     if (row <= 0) {
         return false;
     }
-    fs::chooseRow(*window.Combo2, row);
+    fs::chooseRow(*tableChooser(window), row);
     return true;
 }
 
@@ -73,8 +80,9 @@ private Q_SLOTS:
                  QSet<QString>(created.begin(), created.end()));
 
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database));
-        QCOMPARE(fs::test::comboTexts(*window.Combo2), QStringList{"Search all tables"} + listed);
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
+                 QStringList{"Search all tables"} + listed);
         QVERIFY(app.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
     }
@@ -86,16 +94,17 @@ private Q_SLOTS:
         TestServer::exec({"CREATE TABLE two (x INT)"}, second);
 
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(first));
-        QCOMPARE(fs::test::comboTexts(*window.Combo2),
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(first));
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
                  QStringList{"Search all tables"} + fs::test::serverTables(first));
-        window.PushButton5->click();
+        switchDatabaseButton(window)->click();
         QVERIFY(app.login->isVisible());
-        app.login->Text4->setText(second);
-        app.login->PushButton3->click();
+        databaseEdit(*app.login)->setText(second);
+        nextButton(*app.login)->click();
 
-        QCOMPARE(&app.login->searchWindow(), &window);
-        QCOMPARE(fs::test::comboTexts(*window.Combo2), QStringList({"Search all tables", "two"}));
+        QCOMPARE(&app.program->searchWindow(), &window);
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
+                 QStringList({"Search all tables", "two"}));
         QVERIFY(app.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
     }
@@ -111,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QStringList, columns);
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(fields_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(fields_));
         // Something to replace.
         QVERIFY(chooseTable(window, table == "three" ? "empty" : "three"));
 
@@ -119,9 +128,9 @@ private Q_SLOTS:
         app.ui.onProcessEvents = [&] { whileListing << window.pointer().value(); };
         QVERIFY(chooseTable(window, table));
 
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), columns);
-        QVERIFY(fs::test::everyFieldTicked(*window.ListView2));
-        QCOMPARE(window.ListView2->columnCount(), 1);
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), columns);
+        QVERIFY(fs::test::everyFieldTicked(*fieldList(window)));
+        QCOMPARE(fieldList(window)->columnCount(), 1);
         // One yield per field, each under the hourglass; the default pointer afterwards.
         QCOMPARE(whileListing, QList<MousePointer>(columns.size(), MousePointer::Hourglass));
         QCOMPARE(window.pointer().value(), MousePointer::Default);
@@ -181,16 +190,16 @@ private Q_SLOTS:
         }
 
         AppFixture app;
-        fs::Form2& window = app.moveOn(login);
-        QCOMPARE(fs::test::comboTexts(*window.Combo2),
+        fs::SearchWindow& window = app.moveOn(login);
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
                  QStringList{"Search all tables"} + fs::test::serverTables(database));
         QVERIFY(chooseTable(window, "readable"));
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), QStringList({"a", "b"}));
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
         if (cause == QLatin1String("dropped")) {
             TestServer::exec({"DROP TABLE locked"}, database);
         } else if (cause == QLatin1String("login")) {
             // Every operation connects with the login fields as they are now.
-            app.login->Text3->setText(QStringLiteral("no longer right"));
+            passwordEdit(*app.login)->setText(QStringLiteral("no longer right"));
         }
         QVERIFY(chooseTable(window, "locked"));
 
@@ -207,7 +216,7 @@ private Q_SLOTS:
                          .arg(line)
                          .arg(QLatin1String(fs::kSupportAddress))),
                  qPrintable(report.text));
-        QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+        QCOMPARE(fieldList(window)->topLevelItemCount(), 0);
         QCOMPARE(window.pointer().value(), MousePointer::Default);
     }
 };

@@ -5,16 +5,26 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
 using fs::MousePointer;
 using fs::test::AppFixture;
+using fs::test::databaseEdit;
+using fs::test::helpButton;
+using fs::test::nextButton;
+using fs::test::passwordEdit;
+using fs::test::portEdit;
 using fs::test::ScriptedUi;
+using fs::test::serverEdit;
+using fs::test::tableChooser;
+using fs::test::testConnectionButton;
 using fs::test::TestServer;
+using fs::test::userEdit;
 
 namespace {
 
@@ -23,17 +33,17 @@ const QString kCouldNotConnect = QStringLiteral(
     "Could not connect. Please check with your administrator. Make sure you are allowed to "
     "connect to your database remotely and not just through web-based control panels.");
 
-void fillFields(fs::Form1& login, const fs::ConnectionProfile& profile) {
-    login.Text1->setText(profile.server);
-    login.Text2->setText(profile.user);
-    login.Text3->setText(profile.password);
-    login.Text4->setText(profile.database);
-    login.Text5->setText(profile.port);
+void fillFields(fs::LoginWindow& login, const fs::ConnectionProfile& profile) {
+    serverEdit(login)->setText(profile.server);
+    userEdit(login)->setText(profile.user);
+    passwordEdit(login)->setText(profile.password);
+    databaseEdit(login)->setText(profile.database);
+    portEdit(login)->setText(profile.port);
 }
 
-QStringList fieldTexts(const fs::Form1& login) {
-    return {login.Text1->text(), login.Text2->text(), login.Text3->text(), login.Text4->text(),
-            login.Text5->text()};
+QStringList fieldTexts(const fs::LoginWindow& login) {
+    return {serverEdit(login)->text(), userEdit(login)->text(), passwordEdit(login)->text(),
+            databaseEdit(login)->text(), portEdit(login)->text()};
 }
 
 QStringList profileTexts(const fs::ConnectionProfile& profile) {
@@ -70,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(app.login->windowTitle(), kTitle);
         QCOMPARE(fieldTexts(*app.login), QStringList({"localhost", "", "", "", "3306"}));
         // Nothing moved on: the search window does not even exist.
-        QVERIFY(!app.login->existingSearchWindow());
+        QVERIFY(!app.program->existingSearchWindow());
         QVERIFY(app.ui.messages.isEmpty());
         const QMap<QString, QString> stored = fs::test::storedValues(app.settingsPath());
         QCOMPARE(stored, (QMap<QString, QString>{{"MyServer", "localhost"}, {"MyPort", "3306"}}));
@@ -81,10 +91,10 @@ private Q_SLOTS:
         app.saveLogin(TestServer::adminProfile(database_));
         QVERIFY(!app.load());
         QVERIFY(!app.login->isVisible());
-        QVERIFY(app.login->existingSearchWindow());
+        QVERIFY(app.program->existingSearchWindow());
         QVERIFY(app.ui.messages.isEmpty());
-        fs::Form2& search = app.login->searchWindow();
-        QCOMPARE(fs::test::comboTexts(*search.Combo2),
+        fs::SearchWindow& search = app.program->searchWindow();
+        QCOMPARE(fs::test::comboTexts(*tableChooser(search)),
                  QStringList({"Search all tables", "orders"}));
         FS_VERIFY_STATE_AFTER_NEXT(search, *app.settings);
     }
@@ -98,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(app.login->isVisible());
         QCOMPARE(fieldTexts(*app.login), profileTexts(saved));
         QVERIFY(app.ui.messages.isEmpty());
-        QVERIFY(!app.login->existingSearchWindow());
+        QVERIFY(!app.program->existingSearchWindow());
     }
 
     void savedLoginWithEmptyPasswordIsStillProbed() {
@@ -111,8 +121,8 @@ private Q_SLOTS:
         app.saveLogin(saved);
         // Only a probe can have moved on.
         QVERIFY(!app.load());
-        QVERIFY(app.login->existingSearchWindow());
-        QVERIFY(app.login->existingSearchWindow()->isVisible());
+        QVERIFY(app.program->existingSearchWindow());
+        QVERIFY(app.program->existingSearchWindow()->isVisible());
         QVERIFY(app.ui.messages.isEmpty());
     }
 
@@ -122,7 +132,7 @@ private Q_SLOTS:
         app.saveLogin(TestServer::adminProfile(QString()));
         QVERIFY(app.load());
         QVERIFY(app.login->isVisible());
-        QVERIFY(!app.login->existingSearchWindow());
+        QVERIFY(!app.program->existingSearchWindow());
     }
 
     void testConnection_data() {
@@ -157,10 +167,10 @@ private Q_SLOTS:
         QList<MousePointer> afterHover;
         app.ui.onProcessEvents = [&] {
             atYield << app.login->pointer().value();
-            fs::test::moveMouse(app.login->PushButton4);
+            fs::test::moveMouse(helpButton(*app.login));
             afterHover << app.login->pointer().value();
         };
-        app.login->PushButton5->click();
+        testConnectionButton(*app.login)->click();
 
         QCOMPARE(atYield, QList<MousePointer>({MousePointer::Hourglass}));
         QCOMPARE(afterHover, QList<MousePointer>({MousePointer::Hourglass}));
@@ -173,14 +183,14 @@ private Q_SLOTS:
         QCOMPARE(app.login->pointer().value(), MousePointer::Default);
         // The test never moves on.
         QVERIFY(app.login->isVisible());
-        QVERIFY(!app.login->existingSearchWindow());
+        QVERIFY(!app.program->existingSearchWindow());
     }
 
     void helpShowsItsTextWithBareCarriageReturns() {
         AppFixture app;
         QVERIFY(app.load());
         const QStringList before = fieldTexts(*app.login);
-        app.login->PushButton4->click();
+        helpButton(*app.login)->click();
 
         QCOMPARE(app.ui.messages.size(), 1);
         const ScriptedUi::Message shown = app.ui.messages.first();
@@ -210,15 +220,15 @@ private Q_SLOTS:
     void everyKeystrokeReachesTheStore_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("key");
-        QTest::newRow("server") << "Text1"
+        QTest::newRow("server") << "serverEdit"
                                 << "MyServer";
-        QTest::newRow("user") << "Text2"
+        QTest::newRow("user") << "userEdit"
                               << "MyUser";
-        QTest::newRow("password") << "Text3"
+        QTest::newRow("password") << "passwordEdit"
                                   << "MyPassword";
-        QTest::newRow("database") << "Text4"
+        QTest::newRow("database") << "databaseEdit"
                                   << "MyDatabase";
-        QTest::newRow("port") << "Text5"
+        QTest::newRow("port") << "portEdit"
                               << "MyPort";
     }
     void everyKeystrokeReachesTheStore() {
@@ -244,16 +254,16 @@ private Q_SLOTS:
     void passwordIsMaskedWithStars() {
         AppFixture app;
         QVERIFY(app.load());
-        app.login->Text3->setText(QStringLiteral("s3cret"));
-        QCOMPARE(app.login->Text3->displayText(), QStringLiteral("******"));
+        passwordEdit(*app.login)->setText(QStringLiteral("s3cret"));
+        QCOMPARE(passwordEdit(*app.login)->displayText(), QStringLiteral("******"));
     }
 
     void fieldSelectsAllOfItsTextOnFocus_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("byTab");
-        QTest::newRow("port by Tab") << "Text5" << true;
-        QTest::newRow("user by click") << "Text2" << false;
-        QTest::newRow("database by click") << "Text4" << false;
+        QTest::newRow("port by Tab") << "portEdit" << true;
+        QTest::newRow("user by click") << "userEdit" << false;
+        QTest::newRow("database by click") << "databaseEdit" << false;
     }
     void fieldSelectsAllOfItsTextOnFocus() {
         QFETCH(QString, field);
@@ -262,13 +272,13 @@ private Q_SLOTS:
         QVERIFY(app.load());
         fillFields(*app.login, {"server.example", "someone", "pw", "shop", "3307"});
         app.login->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app.login.get()));
+        QVERIFY(QTest::qWaitForWindowActive(app.login));
         auto* edit = app.login->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         edit->deselect();
         if (byTab) {
-            app.login->Text1->setFocus(Qt::OtherFocusReason);
-            QTest::keyClick(app.login->Text1, Qt::Key_Tab);
+            serverEdit(*app.login)->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(serverEdit(*app.login), Qt::Key_Tab);
         } else {
             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, 4));
         }
@@ -289,10 +299,10 @@ private Q_SLOTS:
         fillFields(*app.login, login);
         const QMap<QString, QString> stored = fs::test::storedValues(app.settingsPath());
 
-        app.login->PushButton3->click();
+        nextButton(*app.login)->click();
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(app.login->isVisible());
-        QVERIFY(!app.login->existingSearchWindow());
+        QVERIFY(!app.program->existingSearchWindow());
         QCOMPARE(fieldTexts(*app.login), profileTexts(login));
         QCOMPARE(fs::test::storedValues(app.settingsPath()), stored);
     }
@@ -301,12 +311,12 @@ private Q_SLOTS:
         AppFixture app;
         QVERIFY(app.load());
         fillFields(*app.login, TestServer::adminProfile(database_));
-        app.login->PushButton3->click();
+        nextButton(*app.login)->click();
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!app.login->isVisible());
-        QVERIFY(app.login->existingSearchWindow());
-        fs::Form2& search = app.login->searchWindow();
-        QCOMPARE(fs::test::comboTexts(*search.Combo2),
+        QVERIFY(app.program->existingSearchWindow());
+        fs::SearchWindow& search = app.program->searchWindow();
+        QCOMPARE(fs::test::comboTexts(*tableChooser(search)),
                  QStringList({"Search all tables", "orders"}));
         FS_VERIFY_STATE_AFTER_NEXT(search, *app.settings);
     }
@@ -329,11 +339,11 @@ private Q_SLOTS:
         login.password = password;
         fillFields(*app.login, login);
 
-        app.login->PushButton5->click();
+        testConnectionButton(*app.login)->click();
         QCOMPARE(app.ui.messageTexts(), QStringList({"Connection successful."}));
-        app.login->PushButton3->click();
+        nextButton(*app.login)->click();
         QVERIFY(!app.login->isVisible());
-        QCOMPARE(fs::test::comboTexts(*app.login->searchWindow().Combo2),
+        QCOMPARE(fs::test::comboTexts(*tableChooser(app.program->searchWindow())),
                  QStringList({"Search all tables", "orders"}));
         QCOMPARE(app.ui.messages.size(), 1);
     }
@@ -343,7 +353,7 @@ private Q_SLOTS:
         const mode_t previous = ::umask(0);
         AppFixture app;
         QVERIFY(app.load());
-        app.login->Text3->setText(QStringLiteral("s3cret"));
+        passwordEdit(*app.login)->setText(QStringLiteral("s3cret"));
         ::umask(previous);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(app.settingsPath()).constData(), &info), 0);
@@ -361,12 +371,13 @@ private Q_SLOTS:
         const auto arrow = MousePointer::Default;
         const auto hand = MousePointer::Custom;
         QTest::newRow("window background") << "" << QPoint(3, 3) << arrow << hand << arrow;
-        QTest::newRow("frame background") << "Frame1" << QPoint(4, 60) << arrow << hand << arrow;
-        QTest::newRow("text box") << "Text2" << QPoint() << arrow << hand << arrow;
-        QTest::newRow("another button") << "PushButton3" << QPoint() << hand << arrow << hand;
-        QTest::newRow("button in the frame") << "PushButton4" << QPoint() << hand << arrow << hand;
+        QTest::newRow("frame background")
+            << "loginFrame" << QPoint(4, 60) << arrow << hand << arrow;
+        QTest::newRow("text box") << "userEdit" << QPoint() << arrow << hand << arrow;
+        QTest::newRow("another button") << "nextButton" << QPoint() << hand << arrow << hand;
+        QTest::newRow("button in the frame") << "helpButton" << QPoint() << hand << arrow << hand;
         // Labels have no mouse handling: the hand stays from the button next to them.
-        QTest::newRow("label") << "Label1" << QPoint() << hand << arrow << arrow;
+        QTest::newRow("label") << "userLabel" << QPoint() << hand << arrow << arrow;
     }
     void hoverRule() {
         QFETCH(QString, target);
@@ -376,15 +387,14 @@ private Q_SLOTS:
         QFETCH(MousePointer, onMove);
         AppFixture app;
         QVERIFY(app.load());
-        QWidget* widget =
-            target.isEmpty() ? app.login.get() : app.login->findChild<QWidget*>(target);
+        QWidget* widget = target.isEmpty() ? app.login : app.login->findChild<QWidget*>(target);
         QVERIFY(widget);
         const QPoint point = at.isNull() ? widget->rect().center() : at;
         fs::WindowPointer& pointer = app.login->pointer();
 
-        fs::test::moveMouse(app.login->Text1);
+        fs::test::moveMouse(serverEdit(*app.login));
         QCOMPARE(pointer.value(), MousePointer::Default);
-        fs::test::moveMouse(app.login->PushButton5);
+        fs::test::moveMouse(testConnectionButton(*app.login));
         QCOMPARE(pointer.value(), MousePointer::Custom);
         fs::test::moveMouse(widget, point);
         QCOMPARE(pointer.value(), onEntry);
@@ -394,7 +404,7 @@ private Q_SLOTS:
 
         // A running operation's hourglass survives any of it.
         pointer.set(MousePointer::Hourglass);
-        fs::test::moveMouse(app.login->PushButton3);
+        fs::test::moveMouse(nextButton(*app.login));
         fs::test::moveMouse(widget, point);
         fs::test::moveMouse(widget, point + QPoint(1, 1));
         QCOMPARE(pointer.value(), MousePointer::Hourglass);

@@ -11,10 +11,16 @@
 #include "results/ResultsModel.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 
 using fs::MousePointer;
 using fs::UiServices;
 using fs::test::AppFixture;
+using fs::test::clearButton;
+using fs::test::copyButton;
+using fs::test::resultsView;
+using fs::test::saveCommaDelimitedButton;
+using fs::test::saveTextButton;
 
 namespace {
 
@@ -27,7 +33,7 @@ enum Format { CommaDelimited, Text };
 // The search window of a program under test, its results list filled directly.
 struct Program {
     AppFixture app;
-    fs::Form2& window = app.login->searchWindow();
+    fs::SearchWindow& window = app.program->searchWindow();
 
     Program() { window.show(); }
 
@@ -53,7 +59,7 @@ struct Program {
     }
 
     QPushButton* saveButton(Format format) {
-        return format == CommaDelimited ? window.PushButton2 : window.PushButton6;
+        return format == CommaDelimited ? saveCommaDelimitedButton(window) : saveTextButton(window);
     }
 
     QStringList messageTitles() const {
@@ -105,7 +111,7 @@ private Q_SLOTS:
     void copyPutsAlignedTextOnTheClipboard() {
         Program program;
         program.setRows({"Results", "Row", "Column"}, {{"ab", "1", "3"}, {"abcd", "12", "3"}});
-        program.window.PushButton3->click();
+        copyButton(program.window)->click();
 
         QCOMPARE(program.app.ui.clipboard, QString("ab  \t1 \t3\r\nabcd\t12\t3\r\n"));
         QCOMPARE(program.app.ui.clipboardWrites, 1);
@@ -121,7 +127,7 @@ private Q_SLOTS:
     void copyOfAnEmptyListKeepsTheClipboardAndStillSaysSo() {
         Program program;
         program.app.ui.clipboard = "previous";
-        program.window.PushButton3->click();
+        copyButton(program.window)->click();
         QCOMPARE(program.app.ui.clipboardWrites, 0);
         QCOMPARE(program.app.ui.clipboard, QString("previous"));
         QCOMPARE(program.app.ui.messageTexts(), QStringList{kCopied});
@@ -134,10 +140,10 @@ private Q_SLOTS:
         int yields = 0;
         program.app.ui.onProcessEvents = [&] {
             if (++yields == 2) {
-                program.window.PushButton9->click();
+                clearButton(program.window)->click();
             }
         };
-        program.window.PushButton3->click();
+        copyButton(program.window)->click();
 
         QCOMPARE(program.app.ui.clipboardWrites, 0);
         QCOMPARE(program.app.ui.clipboard, QString("previous"));
@@ -275,7 +281,7 @@ private Q_SLOTS:
         Program program;
         program.setFirstColumn({"x"});
         program.app.ui.saveAnswers = {path};
-        program.window.PushButton2->click();
+        saveCommaDelimitedButton(program.window)->click();
 
         QCOMPARE(contents(path), QByteArray("x,\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"results"});
@@ -318,7 +324,7 @@ private Q_SLOTS:
         program.app.ui.saveAnswers = {path};
         program.app.ui.questionAnswers = {UiServices::Answer::Yes};
 
-        program.window.PushButton6->click();
+        saveTextButton(program.window)->click();
 
         QCOMPARE(program.messageTitles(), QStringList({"Fieldsifter", "Application Error"}));
         QVERIFY(program.app.ui.messages.at(1).text.contains(reportStart("PushButton6_Click", 106)));
@@ -386,7 +392,7 @@ private Q_SLOTS:
         int yields = 0;
         program.app.ui.onProcessEvents = [&] {
             if (++yields == 3) {
-                program.window.PushButton9->click();
+                clearButton(program.window)->click();
             }
         };
 
@@ -406,12 +412,12 @@ private Q_SLOTS:
         Program program;
         program.setRows({"name", "city"}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         program.results().publish();
-        QCOMPARE(program.window.ListView1->model()->rowCount(), 3);
+        QCOMPARE(resultsView(program.window)->model()->rowCount(), 3);
 
-        program.window.PushButton9->click();
+        clearButton(program.window)->click();
 
         QCOMPARE(program.results().rowTotal(), qsizetype(0));
-        QCOMPARE(program.window.ListView1->model()->rowCount(), 0);
+        QCOMPARE(resultsView(program.window)->model()->rowCount(), 0);
         QCOMPARE(program.results().columnTotal(), 2);
         QCOMPARE(program.results().columns()[0].header, QString("name"));
         QCOMPARE(program.results().columns()[1].header, QString("city"));

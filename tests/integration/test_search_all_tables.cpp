@@ -8,12 +8,17 @@
 #include "search/criteria/Criterion.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::passwordEdit;
+using fs::test::progressBar;
+using fs::test::resultsView;
+using fs::test::tableChooser;
 using fs::test::TestServer;
 
 class SearchAllTablesTest : public QObject {
@@ -37,17 +42,17 @@ private Q_SLOTS:
 
     void findsEveryMatchingFieldWithRowFromOneAndColumnFromZero() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
-        QCOMPARE(window.Combo2->currentText(), QString("Search all tables"));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        QCOMPARE(tableChooser(window)->currentText(), QString("Search all tables"));
         chooseCriterion(window, Criterion::ContainingSpaces);
 
         QList<int> progress;
-        app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
+        app.ui.onProcessEvents = [&] { progress << progressBar(window)->value(); };
         int rowsShownAtDone = -1;
         app.ui.onMessage = [&](const auto&) {
-            rowsShownAtDone = window.ListView1->model()->rowCount();
+            rowsShownAtDone = resultsView(window)->model()->rowCount();
         };
-        window.PushButton1_Click();
+        window.startSearching();
         // The view shows every hit by the time the run says it is done.
         QCOMPARE(rowsShownAtDone, 3);
 
@@ -59,7 +64,7 @@ private Q_SLOTS:
                 {{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}, {" lead", "t2", "1", "0"}}));
         QVERIFY(app.ui.prompts.isEmpty());
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
         // t1's four records, then t2's two; the empty t3 adds nothing.
         QCOMPARE(progress, QList<int>({25, 50, 75, 100, 50, 100}));
@@ -67,10 +72,10 @@ private Q_SLOTS:
 
     void asksForUserTextAgainOnAnEmptyAnswerAndUsesIt() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingTextAfter);
         app.ui.promptAnswers = {QString(), QString(), QString("b ")};
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(app.ui.prompts, QStringList(3, "Enter user-specified character(s): "));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b", "t1", "3", "1"}}));
@@ -79,15 +84,15 @@ private Q_SLOTS:
 
     void cancellingThePromptLeavesNoTrace() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingUserText);
         window.results().appendRow({"earlier", "t", "1", "0"});
-        window.ProgressBar1->setValue(40);
+        progressBar(window)->setValue(40);
         app.ui.promptAnswers = {QString(), std::nullopt};
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(app.ui.prompts.size(), 2);
         QVERIFY(app.ui.messages.isEmpty());
-        QCOMPARE(window.ProgressBar1->value(), 40);
+        QCOMPARE(progressBar(window)->value(), 40);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("earlier"));
@@ -96,11 +101,11 @@ private Q_SLOTS:
 
     void aSecondRunAppendsUnderFreshHeaders() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingNull);
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"},
                                      {"", "t2", "2", "1"},
@@ -113,13 +118,13 @@ private Q_SLOTS:
 
     void searchesEveryEntryWhereverTheHeadingStandsAndReportsAFailingTableOnce() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         // A chooser of: t2, "Search all tables", a table that is gone, t1.
-        window.Combo2->clear();
-        window.Combo2->addItems({"t2", "Search all tables", "gone", "t1"});
-        window.Combo2->setCurrentIndex(1);
-        window.PushButton1_Click();
+        tableChooser(window)->clear();
+        tableChooser(window)->addItems({"t2", "Search all tables", "gone", "t1"});
+        tableChooser(window)->setCurrentIndex(1);
+        window.startSearching();
         QCOMPARE(
             fs::test::resultRows(window.results()),
             QList<QStringList>(
@@ -135,43 +140,43 @@ private Q_SLOTS:
 
     void aConnectionThatFailsIsReportedOnceAndEndsTheRunWithoutDone() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        app.login->Text3->setText("wrong password");
-        window.PushButton1_Click();
+        passwordEdit(*app.login)->setText("wrong password");
+        window.startSearching();
         QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY(app.ui.messages.at(0).text.contains("Access denied"));
         QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 122\r\r"));
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
     }
 
     void aChooserWithOnlyTheHeadingEndsWithDone() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
-        window.Combo2->clear();
-        window.Combo2->addItem("Search all tables");
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        tableChooser(window)->clear();
+        tableChooser(window)->addItem("Search all tables");
         chooseCriterion(window, Criterion::NotContainingNull);
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
     void changesDuringTheRunApplyFromTheNextRecord() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         int yields = 0;
         app.ui.onProcessEvents = [&] {
             ++yields;
             if (yields == 3) {
                 // Before t1's third record: clear what was found and search for nulls instead.
-                window.PushButton9_Click();
+                window.clearList();
                 chooseCriterion(window, Criterion::ContainingNull);
             }
         };
-        window.PushButton1_Click();
+        window.startSearching();
         // The space hits of t1's third record are not tested any more; t2's null record is.
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
@@ -181,23 +186,23 @@ private Q_SLOTS:
 
     void aSecondPressDuringARunIsIgnored() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         bool pressed = false;
         app.ui.onProcessEvents = [&] {
             if (!pressed) {
                 pressed = true;
-                window.PushButton1_Click();
+                window.startSearching();
             }
         };
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(window.results().rowTotal(), qsizetype(3));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
     void closingTheWindowDuringARunEndsItQuietly() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         int yields = 0;
         app.ui.onProcessEvents = [&] {
@@ -205,7 +210,7 @@ private Q_SLOTS:
                 window.close();
             }
         };
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(yields, 2);
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!window.searching());

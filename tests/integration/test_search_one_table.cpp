@@ -8,27 +8,33 @@
 #include "search/criteria/Criterion.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::entireRowOption;
+using fs::test::exactCellOption;
+using fs::test::fieldList;
+using fs::test::progressBar;
+using fs::test::tableChooser;
 using fs::test::TestServer;
 
 namespace {
 
-void chooseTable(fs::Form2& window, const QString& table) {
-    const int index = window.Combo2->findText(table);
+void chooseTable(fs::SearchWindow& window, const QString& table) {
+    const int index = tableChooser(window)->findText(table);
     QVERIFY2(index > 0, qPrintable(table));
-    window.Combo2->setCurrentIndex(index);
-    window.Combo2_Click();
+    tableChooser(window)->setCurrentIndex(index);
+    window.tableChosen();
 }
 
 // Ticks exactly the named fields of the field list.
-void tick(fs::Form2& window, const QStringList& fields) {
-    for (int i = 0; i < window.ListView2->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = window.ListView2->topLevelItem(i);
+void tick(fs::SearchWindow& window, const QStringList& fields) {
+    for (int i = 0; i < fieldList(window)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = fieldList(window)->topLevelItem(i);
         item->setCheckState(0, fields.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
     }
 }
@@ -66,13 +72,13 @@ private Q_SLOTS:
 
     void exactCellsShowRowAndTheFieldsPlaceInTheTable() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c2", "c4", "c6"});
         QList<int> progress;
-        app.ui.onProcessEvents = [&] { progress << window.ProgressBar1->value(); };
-        window.PushButton1_Click();
+        app.ui.onProcessEvents = [&] { progress << progressBar(window)->value(); };
+        window.startSearching();
 
         QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Row", "Column"}));
@@ -80,28 +86,28 @@ private Q_SLOTS:
                  QList<QStringList>({{"b b", "2", "2"}, {"d d", "2", "4"}}));
         QCOMPARE(progress, QList<int>({25, 50, 75, 100}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
     }
 
     void theOnlyTickedFifthColumnShowsColumnFive() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c5"});
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
     }
 
     void noTickedFieldEndsWithItsOwnMessage() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         window.results().appendRow({"kept"});
         tick(window, {});
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.at(0).text, QString("No fields selected."));
         QCOMPARE(app.ui.messages.at(0).icon, fs::UiServices::Icon::Exclamation);
@@ -109,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
         QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"Results"}));
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
     }
 
@@ -135,15 +141,15 @@ private Q_SLOTS:
         QFETCH(int, criterion);
         QFETCH(QList<QStringList>, expected);
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "n");
         chooseCriterion(window, Criterion(criterion));
         // The window offers no entire-row mode for text after/before; set it as a stored
         // option could have left it, to see that such a run adds nothing.
-        window.Option1->setChecked(true);
-        window.Option2->setChecked(false);
+        entireRowOption(window)->setChecked(true);
+        exactCellOption(window)->setChecked(false);
         app.ui.promptAnswers = {QString("x")};
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"a", "b", "c"}));
         QCOMPARE(fs::test::resultRows(window.results()), expected);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -151,29 +157,29 @@ private Q_SLOTS:
 
     void valuesComeBackExactly() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "v");
         chooseCriterion(window, Criterion::NotContainingSpaces);
-        window.Option1->click();
-        QVERIFY(window.Option1->isChecked());
-        window.PushButton1_Click();
+        entireRowOption(window)->click();
+        QVERIFY(entireRowOption(window)->isChecked());
+        window.startSearching();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"}, {"3", "", ""}}));
-        window.PushButton9_Click();
-        window.Option2->click();
+        window.clearList();
+        exactCellOption(window)->click();
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
 
     void anEmptyTableRemovesTheHeadersAndAddsNothing() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "empty_t");
         chooseCriterion(window, Criterion::NotContainingNull);
         window.results().appendRow({"kept"});
-        window.PushButton1_Click();
+        window.startSearching();
         QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
@@ -182,11 +188,11 @@ private Q_SLOTS:
 
     void aRejectedSelectionIsReportedOnceAndTheRunEnds() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.ListView2->topLevelItem(0)->setText(0, "no_such_column");
-        window.PushButton1_Click();
+        fieldList(window)->topLevelItem(0)->setText(0, "no_such_column");
+        window.startSearching();
         QCOMPARE(app.ui.messages.size(), 2);
         QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
                  qPrintable(app.ui.messages.at(0).text));
@@ -197,12 +203,12 @@ private Q_SLOTS:
 
     void oddTableAndFieldNamesAreQuotedSafely() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, oddTable_);
-        QCOMPARE(window.ListView2->topLevelItemCount(), 2);
-        QCOMPARE(window.ListView2->topLevelItem(0)->text(0), QString("we`ird col"));
+        QCOMPARE(fieldList(window)->topLevelItemCount(), 2);
+        QCOMPARE(fieldList(window)->topLevelItem(0)->text(0), QString("we`ird col"));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"has space", "1", "1"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -210,14 +216,14 @@ private Q_SLOTS:
 
     void aRunWithBothOptionsClearedWalksAndAddsNothing() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.Option1->setChecked(false);
-        window.Option2->setChecked(false);
+        entireRowOption(window)->setChecked(false);
+        exactCellOption(window)->setChecked(false);
         int yields = 0;
         app.ui.onProcessEvents = [&] { ++yields; };
-        window.PushButton1_Click();
+        window.startSearching();
         QCOMPARE(yields, 4);
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());

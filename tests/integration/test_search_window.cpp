@@ -10,16 +10,31 @@
 #include <QtTest>
 
 #include "results/ResultsModel.h"
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
 #include "search/criteria/Criterion.h"
 #include "shell/Chooser.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
 using fs::MousePointer;
 using fs::test::AppFixture;
+using fs::test::copyButton;
+using fs::test::criterionChooser;
+using fs::test::databaseEdit;
+using fs::test::entireRowOption;
+using fs::test::exactCellOption;
+using fs::test::fieldList;
+using fs::test::helpButton;
+using fs::test::matchCase;
+using fs::test::nextButton;
+using fs::test::progressBar;
+using fs::test::resultsView;
+using fs::test::startButton;
+using fs::test::switchDatabaseButton;
+using fs::test::tableChooser;
 using fs::test::TestServer;
 
 namespace {
@@ -65,23 +80,24 @@ private Q_SLOTS:
 
     void firstStartWithAnEmptyStore() {
         AppFixture app;
-        fs::Form2& window = app.login->searchWindow();  // loads it, as "Next >" first does
+        fs::SearchWindow& window = app.program->searchWindow();  // loads it, as "Next >" first does
         QCOMPARE(window.windowTitle(), QStringLiteral("Fieldsifter"));
-        QCOMPARE(fs::test::comboTexts(*window.Combo1), fs::criteria::criterionDisplayTexts());
-        QCOMPARE(window.Combo1->currentIndex(), 0);
-        QCOMPARE(window.Combo1->currentText(),
+        QCOMPARE(fs::test::comboTexts(*criterionChooser(window)),
+                 fs::criteria::criterionDisplayTexts());
+        QCOMPARE(criterionChooser(window)->currentIndex(), 0);
+        QCOMPARE(criterionChooser(window)->currentText(),
                  QStringLiteral("Find record(s) containing user-specified character(s)"));
-        QCOMPARE(window.Check3->checkState(), Qt::Unchecked);
-        QVERIFY(window.Option2->isChecked());
-        QVERIFY(!window.Option1->isChecked());
+        QCOMPARE(matchCase(window)->checkState(), Qt::Unchecked);
+        QVERIFY(exactCellOption(window)->isChecked());
+        QVERIFY(!entireRowOption(window)->isChecked());
         QCOMPARE(window.results().columnTotal(), 1);
         QCOMPARE(window.results().columns()[0].header, QStringLiteral("Results"));
-        QCOMPARE(window.ListView1->header()->sectionSize(0), 7000 / 15);
-        QCOMPARE(window.ListView2->headerItem()->text(0), QStringLiteral("Field(s)"));
-        QCOMPARE(window.ListView2->header()->sectionSize(0), 5300 / 15);
-        QCOMPARE(window.ProgressBar1->minimum(), 0);
-        QCOMPARE(window.ProgressBar1->maximum(), 100);
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(resultsView(window)->header()->sectionSize(0), 7000 / 15);
+        QCOMPARE(fieldList(window)->headerItem()->text(0), QStringLiteral("Field(s)"));
+        QCOMPARE(fieldList(window)->header()->sectionSize(0), 5300 / 15);
+        QCOMPARE(progressBar(window)->minimum(), 0);
+        QCOMPARE(progressBar(window)->maximum(), 100);
+        QCOMPARE(progressBar(window)->value(), 0);
         // The criterion written back, both options written by the exact-cell one; "Match case"
         // unchanged, so not written.
         QCOMPARE(stored(app, "Combo"), QStringLiteral("0"));
@@ -90,10 +106,11 @@ private Q_SLOTS:
         QCOMPARE(stored(app, "Match Case"), QStringLiteral("<absent>"));
 
         app.moveOn(TestServer::adminProfile(database_));
-        QCOMPARE(fs::test::comboTexts(*window.Combo2), QStringList{"Search all tables"} + tables_);
-        QVERIFY(window.ListView2->topLevelItemCount() == 0);
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
+                 QStringList{"Search all tables"} + tables_);
+        QVERIFY(fieldList(window)->topLevelItemCount() == 0);
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
-        QCOMPARE(window.Combo1->currentIndex(), 0);
+        QCOMPARE(criterionChooser(window)->currentIndex(), 0);
         QVERIFY(app.ui.messages.isEmpty());
     }
 
@@ -113,78 +130,79 @@ private Q_SLOTS:
         QFETCH(int, criterion);
         QFETCH(bool, available);
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
-        fs::chooseRow(*window.Combo2, oneTable ? 1 : 0);
-        fs::chooseRow(*window.Combo1, criterion);
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::chooseRow(*tableChooser(window), oneTable ? 1 : 0);
+        fs::chooseRow(*criterionChooser(window), criterion);
         QCOMPARE(stored(app, "Combo"), QString::number(criterion));
-        QCOMPARE(window.Option1->isEnabled(), available);
+        QCOMPARE(entireRowOption(window)->isEnabled(), available);
         if (available) {
-            window.Option1->click();
-            QVERIFY(window.Option1->isChecked());
+            entireRowOption(window)->click();
+            QVERIFY(entireRowOption(window)->isChecked());
             QCOMPARE(stored(app, "Option1"), QStringLiteral("True"));
             QCOMPARE(stored(app, "Option2"), QStringLiteral("False"));
         } else {
-            QVERIFY(window.Option2->isChecked());
+            QVERIFY(exactCellOption(window)->isChecked());
             QCOMPARE(stored(app, "Option1"), QStringLiteral("False"));
             QCOMPARE(stored(app, "Option2"), QStringLiteral("True"));
         }
-        QVERIFY(!(window.Option1->isChecked() && window.Option2->isChecked()));
+        QVERIFY(!(entireRowOption(window)->isChecked() && exactCellOption(window)->isChecked()));
     }
 
     void choosingTablesAndCriteria() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         window.show();
         const int first = int(tables_.indexOf("first")) + 1;
         const int second = int(tables_.indexOf("second")) + 1;
 
         // A table: results emptied, the entire-row option available, the selection kept.
         window.results().appendRow({QStringLiteral("old hit")});
-        arrowTo(*window.Combo2, first);
-        QCOMPARE(window.Combo2->currentText(), QStringLiteral("first"));
+        arrowTo(*tableChooser(window), first);
+        QCOMPARE(tableChooser(window)->currentText(), QStringLiteral("first"));
         QCOMPARE(window.results().rowTotal(), 0);
-        QVERIFY(window.Option1->isEnabled());
-        QVERIFY(window.Option2->isChecked());
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), QStringList({"a", "b"}));
-        QVERIFY(fs::test::everyFieldTicked(*window.ListView2));
+        QVERIFY(entireRowOption(window)->isEnabled());
+        QVERIFY(exactCellOption(window)->isChecked());
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
+        QVERIFY(fs::test::everyFieldTicked(*fieldList(window)));
 
         // The user picks the entire-row option, then a "text after" criterion takes it away.
-        QTest::mouseClick(window.Option1, Qt::LeftButton);
-        QVERIFY(window.Option1->isChecked());
-        QVERIFY(!window.Option2->isChecked());
+        QTest::mouseClick(entireRowOption(window), Qt::LeftButton);
+        QVERIFY(entireRowOption(window)->isChecked());
+        QVERIFY(!exactCellOption(window)->isChecked());
         QCOMPARE(stored(app, "Option1"), QStringLiteral("True"));
         QCOMPARE(stored(app, "Option2"), QStringLiteral("False"));
-        arrowTo(*window.Combo1, 16);
-        QCOMPARE(window.Combo1->currentText(), kTextAfter);
-        QVERIFY(!window.Option1->isEnabled());
-        QVERIFY(window.Option2->isChecked());
-        QVERIFY(!window.Option1->isChecked());
+        arrowTo(*criterionChooser(window), 16);
+        QCOMPARE(criterionChooser(window)->currentText(), kTextAfter);
+        QVERIFY(!entireRowOption(window)->isEnabled());
+        QVERIFY(exactCellOption(window)->isChecked());
+        QVERIFY(!entireRowOption(window)->isChecked());
         QCOMPARE(stored(app, "Option1"), QStringLiteral("False"));
         QCOMPARE(stored(app, "Option2"), QStringLiteral("True"));
         QCOMPARE(stored(app, "Combo"), QStringLiteral("16"));
 
         // Another table under a "text before" criterion: still unavailable.
-        arrowTo(*window.Combo1, 18);
-        QCOMPARE(window.Combo1->currentText(), kTextBefore);
-        arrowTo(*window.Combo2, second);
-        QVERIFY(!window.Option1->isEnabled());
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), QStringList({"x"}));
+        arrowTo(*criterionChooser(window), 18);
+        QCOMPARE(criterionChooser(window)->currentText(), kTextBefore);
+        arrowTo(*tableChooser(window), second);
+        QVERIFY(!entireRowOption(window)->isEnabled());
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"x"}));
 
         // A click on the selected option keeps it selected.
-        QTest::mouseClick(window.Option2, Qt::LeftButton);
-        QVERIFY(window.Option2->isChecked());
+        QTest::mouseClick(exactCellOption(window), Qt::LeftButton);
+        QVERIFY(exactCellOption(window)->isChecked());
         QCOMPARE(stored(app, "Option2"), QStringLiteral("True"));
 
         // Back to all tables: results emptied, unavailable, the last field list stays.
-        arrowTo(*window.Combo1, 0);
-        QVERIFY(window.Option1->isEnabled());
+        arrowTo(*criterionChooser(window), 0);
+        QVERIFY(entireRowOption(window)->isEnabled());
         window.results().appendRow({QStringLiteral("old hit")});
-        QTest::keyClick(window.Combo2, Qt::Key_Home);  // straight there, passing no other table
-        QCOMPARE(window.Combo2->currentIndex(), 0);
+        QTest::keyClick(tableChooser(window),
+                        Qt::Key_Home);  // straight there, passing no other table
+        QCOMPARE(tableChooser(window)->currentIndex(), 0);
         QCOMPARE(window.results().rowTotal(), 0);
-        QVERIFY(!window.Option1->isEnabled());
-        QVERIFY(window.Option2->isChecked());
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), QStringList({"x"}));
+        QVERIFY(!entireRowOption(window)->isEnabled());
+        QVERIFY(exactCellOption(window)->isChecked());
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"x"}));
         QVERIFY(app.ui.messages.isEmpty());
     }
 
@@ -256,11 +274,11 @@ private Q_SLOTS:
             }
         }
 
-        fs::Form2& window = app.login->searchWindow();
-        QCOMPARE(window.Combo1->currentIndex(), row);
-        QCOMPARE(window.Option1->isChecked(), entireRow);
-        QCOMPARE(window.Option2->isChecked(), !entireRow);
-        QCOMPARE(window.Check3->checkState(), check);
+        fs::SearchWindow& window = app.program->searchWindow();
+        QCOMPARE(criterionChooser(window)->currentIndex(), row);
+        QCOMPARE(entireRowOption(window)->isChecked(), entireRow);
+        QCOMPARE(exactCellOption(window)->isChecked(), !entireRow);
+        QCOMPARE(fs::test::matchCase(window)->checkState(), check);
         QCOMPARE(QStringList({stored(app, "Combo"), stored(app, "Option1"), stored(app, "Option2"),
                               stored(app, "Match Case")}),
                  storedAfter);
@@ -269,31 +287,31 @@ private Q_SLOTS:
         app.moveOn(TestServer::adminProfile(database_));
         QVERIFY(app.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
-        QCOMPARE(window.Combo1->currentIndex(), row);
-        QCOMPARE(window.Check3->checkState(), check);
+        QCOMPARE(criterionChooser(window)->currentIndex(), row);
+        QCOMPARE(fs::test::matchCase(window)->checkState(), check);
     }
 
     void matchCaseWritesItsState() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         window.show();
-        QTest::mouseClick(window.Check3, Qt::LeftButton);
-        QCOMPARE(window.Check3->checkState(), Qt::Checked);
+        QTest::mouseClick(matchCase(window), Qt::LeftButton);
+        QCOMPARE(matchCase(window)->checkState(), Qt::Checked);
         QCOMPARE(stored(app, "Match Case"), QStringLiteral("1"));
-        QTest::mouseClick(window.Check3, Qt::LeftButton);
-        QCOMPARE(window.Check3->checkState(), Qt::Unchecked);
+        QTest::mouseClick(matchCase(window), Qt::LeftButton);
+        QCOMPARE(matchCase(window)->checkState(), Qt::Unchecked);
         QCOMPARE(stored(app, "Match Case"), QStringLiteral("0"));
     }
 
     void storedGreyedMatchCaseLeavesItsGreyOnTheFirstClick() {
         AppFixture app;
         app.settings->write("Match Case", "2");
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         window.show();
-        QCOMPARE(window.Check3->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(matchCase(window)->checkState(), Qt::PartiallyChecked);
         QStringList written;
         for (int click = 0; click < 3; ++click) {
-            QTest::mouseClick(window.Check3, Qt::LeftButton);
+            QTest::mouseClick(matchCase(window), Qt::LeftButton);
             written << stored(app, "Match Case");
         }
         // A click only ever ticks or clears, as with any check box.
@@ -305,34 +323,34 @@ private Q_SLOTS:
         const QString settingsFile = keep.filePath(QStringLiteral("settings.conf"));
         {
             AppFixture earlier(settingsFile);
-            fs::Form2& window = earlier.moveOn(TestServer::adminProfile(database_));
-            fs::chooseRow(*window.Combo2, 1);
-            fs::chooseRow(*window.Combo1, 4);
-            window.Option1->click();
-            window.Check3->click();
-            QVERIFY(window.Option1->isChecked());
+            fs::SearchWindow& window = earlier.moveOn(TestServer::adminProfile(database_));
+            fs::chooseRow(*tableChooser(window), 1);
+            fs::chooseRow(*criterionChooser(window), 4);
+            entireRowOption(window)->click();
+            matchCase(window)->click();
+            QVERIFY(entireRowOption(window)->isChecked());
         }
 
         AppFixture later(settingsFile);
-        fs::Form2& window = later.login->searchWindow();
-        QCOMPARE(window.Combo1->currentIndex(), 4);
-        QVERIFY(window.Option1->isChecked());
-        QVERIFY(!window.Option2->isChecked());
-        QCOMPARE(window.Check3->checkState(), Qt::Checked);
+        fs::SearchWindow& window = later.program->searchWindow();
+        QCOMPARE(criterionChooser(window)->currentIndex(), 4);
+        QVERIFY(entireRowOption(window)->isChecked());
+        QVERIFY(!exactCellOption(window)->isChecked());
+        QCOMPARE(matchCase(window)->checkState(), Qt::Checked);
 
         // The saved login is complete and reachable: the window is shown at once.
         QVERIFY(!later.load());
         QVERIFY(later.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *later.settings);
-        QCOMPARE(window.Combo1->currentIndex(), 4);
-        QCOMPARE(window.Check3->checkState(), Qt::Checked);
+        QCOMPARE(criterionChooser(window)->currentIndex(), 4);
+        QCOMPARE(matchCase(window)->checkState(), Qt::Checked);
     }
 
     void helpExplainsTheEntireRowOption() {
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         const QMap<QString, QString> before = fs::test::storedValues(app.settingsPath());
-        window.PushButton4->click();
+        helpButton(window)->click();
         QCOMPARE(app.ui.messages.size(), 1);
         const auto& shown = app.ui.messages.first();
         QCOMPARE(shown.text,
@@ -351,26 +369,26 @@ private Q_SLOTS:
         const QString other = TestServer::createDatabase("other");
         TestServer::exec({"CREATE TABLE zz (z INT)", "CREATE TABLE yy (y INT)"}, other);
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
-        fs::chooseRow(*window.Combo2, 1);
-        const QStringList fields = fs::test::fieldNames(*window.ListView2);
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::chooseRow(*tableChooser(window), 1);
+        const QStringList fields = fs::test::fieldNames(*fieldList(window));
         QVERIFY(!fields.isEmpty());
         window.results().appendRow({QStringLiteral("old hit")});
 
-        window.PushButton5->click();
+        switchDatabaseButton(window)->click();
         QVERIFY(app.login->isVisible());
         QVERIFY(!window.isVisible());
-        QCOMPARE(app.login->Text4->text(), database_);
+        QCOMPARE(databaseEdit(*app.login)->text(), database_);
         QCOMPARE(window.results().rowTotal(), 1);  // kept while hidden
 
-        app.login->Text4->setText(other);
-        app.login->PushButton3->click();
+        databaseEdit(*app.login)->setText(other);
+        nextButton(*app.login)->click();
         QVERIFY(!app.login->isVisible());
-        QCOMPARE(fs::test::comboTexts(*window.Combo2),
+        QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
                  QStringList{"Search all tables"} + fs::test::serverTables(other));
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
         // "Search all tables" lists no fields: the earlier table's stay.
-        QCOMPARE(fs::test::fieldNames(*window.ListView2), fields);
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), fields);
         QVERIFY(app.ui.messages.isEmpty());
     }
 
@@ -383,14 +401,16 @@ private Q_SLOTS:
         const auto arrow = MousePointer::Default;
         const auto hand = MousePointer::Custom;
         QTest::newRow("window background") << "" << QPoint(3, 3) << arrow << hand << arrow;
-        QTest::newRow("frame background") << "Frame3" << QPoint(4, 40) << arrow << hand << arrow;
-        QTest::newRow("results list") << "ListView1" << QPoint() << arrow << hand << arrow;
-        QTest::newRow("field list") << "ListView2" << QPoint() << arrow << hand << arrow;
-        QTest::newRow("another button") << "PushButton9" << QPoint() << hand << arrow << hand;
+        QTest::newRow("frame background")
+            << "criterionFrame" << QPoint(4, 40) << arrow << hand << arrow;
+        QTest::newRow("results list") << "resultsView" << QPoint() << arrow << hand << arrow;
+        QTest::newRow("field list") << "fieldList" << QPoint() << arrow << hand << arrow;
+        QTest::newRow("another button") << "clearButton" << QPoint() << hand << arrow << hand;
         // Reached through their frames; moves over them change nothing.
-        QTest::newRow("criterion chooser") << "Combo1" << QPoint() << arrow << hand << hand;
-        QTest::newRow("option") << "Option2" << QPoint() << arrow << hand << hand;
-        QTest::newRow("check box") << "Check3" << QPoint() << arrow << hand << hand;
+        QTest::newRow("criterion chooser")
+            << "criterionChooser" << QPoint() << arrow << hand << hand;
+        QTest::newRow("option") << "exactCellOption" << QPoint() << arrow << hand << hand;
+        QTest::newRow("check box") << "matchCase" << QPoint() << arrow << hand << hand;
     }
     void hoverRule() {
         QFETCH(QString, target);
@@ -399,12 +419,12 @@ private Q_SLOTS:
         QFETCH(MousePointer, startWithin);
         QFETCH(MousePointer, onMove);
         AppFixture app;
-        fs::Form2& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         QWidget* widget = target.isEmpty() ? &window : window.findChild<QWidget*>(target);
         QVERIFY(widget);
         const QPoint point = at.isNull() ? widget->rect().center() : at;
 
-        fs::test::moveMouse(window.PushButton1);
+        fs::test::moveMouse(startButton(window));
         QCOMPARE(window.pointer().value(), MousePointer::Custom);
         fs::test::moveMouse(widget, point);
         QCOMPARE(window.pointer().value(), onEntry);
@@ -413,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(window.pointer().value(), onMove);
 
         window.pointer().set(MousePointer::Hourglass);
-        fs::test::moveMouse(window.PushButton3);
+        fs::test::moveMouse(copyButton(window));
         fs::test::moveMouse(widget, point);
         fs::test::moveMouse(widget, point + QPoint(1, 1));
         QCOMPARE(window.pointer().value(), MousePointer::Hourglass);

@@ -14,13 +14,20 @@
 
 #include "platform/SettingsStore.h"
 #include "shell/AppContext.h"
-#include "shell/Splash.h"
+#include "shell/SplashWindow.h"
 #include "shell/WaitSeconds.h"
 #include "support/AppFixture.h"
+#include "support/Controls.h"
 #include "support/ScriptedUi.h"
 
-using fs::Splash;
+using fs::SplashWindow;
+using fs::test::bottomBorder;
+using fs::test::hideNextTime;
+using fs::test::leftBorder;
+using fs::test::picture;
+using fs::test::rightBorder;
 using fs::test::ScriptedUi;
+using fs::test::topBorder;
 
 namespace {
 
@@ -30,9 +37,9 @@ void writePicture(const QString& path, int width, int height) {
     QVERIFY(image.save(path, "PNG"));
 }
 
-Splash* visibleSplash() {
+SplashWindow* visibleSplash() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* splash = qobject_cast<Splash*>(widget); splash && splash->isVisible()) {
+        if (auto* splash = qobject_cast<SplashWindow*>(widget); splash && splash->isVisible()) {
             return splash;
         }
     }
@@ -65,16 +72,16 @@ struct Seen {
     QSize picture;
 };
 
-Seen runShowSplash(fs::AppContext& context, const std::function<void(Splash&)>& during = {}) {
+Seen runShowSplash(fs::AppContext& context, const std::function<void(SplashWindow&)>& during = {}) {
     Seen seen;
     QTimer probe;
     probe.setSingleShot(true);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (Splash* splash = visibleSplash()) {
+        if (SplashWindow* splash = visibleSplash()) {
             seen.shown = true;
             seen.title = splash->windowTitle();
             seen.size = splash->size();
-            seen.picture = splash->Image1->pixmap().size();
+            seen.picture = picture(*splash)->pixmap().size();
             if (during) {
                 during(*splash);
             }
@@ -95,35 +102,35 @@ private Q_SLOTS:
         QTemporaryDir dir;
         writePicture(dir.filePath("p.png"), 400, 300);
         fs::SettingsStore settings(dir.filePath("settings.conf"));
-        Splash splash(settings);
+        SplashWindow splash(settings);
         QVERIFY(splash.loadPicture(dir.filePath("p.png")));
 
         // 6000 by 4500 twips plus the 300-twip strip: 6000 by 4800 twips.
         QCOMPARE(splash.size(), QSize(400, 320));
-        QCOMPARE(splash.Image1->geometry(), QRect(0, 0, 400, 320));
-        QCOMPARE(splash.Image1->pixmap().size(), QSize(400, 300));
+        QCOMPARE(picture(splash)->geometry(), QRect(0, 0, 400, 320));
+        QCOMPARE(picture(splash)->pixmap().size(), QSize(400, 300));
         // Top at 4800 - 375 - 20 = 4405 twips; left 120, width 4215, height 375 as designed
         // (15 twips to a pixel).
-        QCOMPARE(splash.Check1->geometry(), QRect(8, 293, 281, 25));
-        QVERIFY(splash.Check1->geometry().bottom() < splash.height());
-        QCOMPARE(splash.Check1->text(), QString("Hide this at next startup"));
-        QCOMPARE(splash.Check1->font().family(), QString("Arial"));
-        QCOMPARE(splash.Check1->font().pointSizeF(), 9.0);
-        QVERIFY(splash.Check1->font().bold());
-        QVERIFY(!splash.Check1->isChecked());
+        QCOMPARE(hideNextTime(splash)->geometry(), QRect(8, 293, 281, 25));
+        QVERIFY(hideNextTime(splash)->geometry().bottom() < splash.height());
+        QCOMPARE(hideNextTime(splash)->text(), QString("Hide this at next startup"));
+        QCOMPARE(hideNextTime(splash)->font().family(), QString("Arial"));
+        QCOMPARE(hideNextTime(splash)->font().pointSizeF(), 9.0);
+        QVERIFY(hideNextTime(splash)->font().bold());
+        QVERIFY(!hideNextTime(splash)->isChecked());
         QCOMPARE(splash.windowTitle(), QString("Fieldsifter"));
 
         // Border lines along the four edges, clipped by the window.
-        QCOMPARE(splash.Line1->geometry().topLeft(), QPoint(0, 0));
-        QCOMPARE(splash.Line1->width(), 1);
-        QVERIFY(splash.Line1->height() >= 320);
-        QCOMPARE(splash.Line2->geometry().topLeft(), QPoint(0, 0));
-        QCOMPARE(splash.Line2->height(), 1);
-        QVERIFY(splash.Line2->width() >= 400);
-        QCOMPARE(splash.Line3->geometry().topLeft(), QPoint(399, 0));
-        QCOMPARE(splash.Line3->width(), 1);
-        QCOMPARE(splash.Line4->geometry().topLeft(), QPoint(0, 319));
-        QCOMPARE(splash.Line4->height(), 1);
+        QCOMPARE(leftBorder(splash)->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(leftBorder(splash)->width(), 1);
+        QVERIFY(leftBorder(splash)->height() >= 320);
+        QCOMPARE(topBorder(splash)->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(topBorder(splash)->height(), 1);
+        QVERIFY(topBorder(splash)->width() >= 400);
+        QCOMPARE(rightBorder(splash)->geometry().topLeft(), QPoint(399, 0));
+        QCOMPARE(rightBorder(splash)->width(), 1);
+        QCOMPARE(bottomBorder(splash)->geometry().topLeft(), QPoint(0, 319));
+        QCOMPARE(bottomBorder(splash)->height(), 1);
 
         // As drawn: the picture, the white strip and check box background, the black borders.
         splash.show();
@@ -145,7 +152,7 @@ private Q_SLOTS:
         file.write("not a picture");
         file.close();
         fs::SettingsStore settings(dir.filePath("settings.conf"));
-        Splash splash(settings);
+        SplashWindow splash(settings);
         QVERIFY(!splash.loadPicture(file.fileName()));
     }
 
@@ -230,10 +237,10 @@ private Q_SLOTS:
         Setup setup;
         writePicture(setup.splashFolder() + "a.png", 400, 300);
         QStringList written;
-        const Seen seen = runShowSplash(setup.context, [&](Splash& splash) {
+        const Seen seen = runShowSplash(setup.context, [&](SplashWindow& splash) {
             for (int click = 0; click < 3; ++click) {
-                QTest::mouseClick(splash.Check1, Qt::LeftButton, {},
-                                  QPoint(8, splash.Check1->height() / 2));
+                QTest::mouseClick(hideNextTime(splash), Qt::LeftButton, {},
+                                  QPoint(8, hideNextTime(splash)->height() / 2));
                 written << setup.settings.readText(fs::keys::kShowAgain, "<absent>");
             }
         });

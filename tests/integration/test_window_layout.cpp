@@ -15,10 +15,10 @@ int pixels(int twips) {
 }
 
 QWidget* windowNamed(AppFixture& app, const QString& name) {
-    if (name == QLatin1String("Form1")) {
-        return app.login.get();
+    if (name == QLatin1String("loginWindow")) {
+        return app.login;
     }
-    return &app.login->searchWindow();
+    return &app.program->searchWindow();
 }
 
 QString captionOf(const QWidget* control) {
@@ -72,53 +72,69 @@ private Q_SLOTS:
                 << QString(window) << QString(name) << QString(kind) << QString(parent)
                 << QString(caption) << twips << points;
         };
-        row("Form1", "Frame1", "QGroupBox", "Form1", "MySQL Login", {120, 120, 7800, 2865}, 9);
-        row("Form1", "Label2", "QLabel", "Frame1", "Server:", {240, 405, 1095, 255}, 9);
-        row("Form1", "Text1", "QLineEdit", "Frame1", "", {1320, 360, 4575, 345}, 9);
-        row("Form1", "Label9", "QLabel", "Frame1", "Port:", {6000, 405, 495, 255}, 9);
-        row("Form1", "Text5", "QLineEdit", "Frame1", "", {6480, 360, 1095, 345}, 9);
-        row("Form1", "Label1", "QLabel", "Frame1", "Username:", {240, 885, 1095, 255}, 9);
-        row("Form1", "Text2", "QLineEdit", "Frame1", "", {1320, 840, 6255, 345}, 9);
-        row("Form1", "Label4", "QLabel", "Frame1", "Password:", {240, 1365, 1095, 255}, 9);
-        row("Form1", "Text3", "QLineEdit", "Frame1", "", {1320, 1320, 6255, 345}, 9);
-        row("Form1", "Label3", "QLabel", "Frame1", "Database:", {240, 1845, 975, 255}, 9);
-        row("Form1", "Text4", "QLineEdit", "Frame1", "", {1320, 1800, 6255, 345}, 9);
-        row("Form1", "PushButton5", "QPushButton", "Frame1", "Test Connection",
+        row("loginWindow", "loginFrame", "QGroupBox", "loginWindow", "MySQL Login",
+            {120, 120, 7800, 2865}, 9);
+        row("loginWindow", "serverLabel", "QLabel", "loginFrame", "Server:", {240, 405, 1095, 255},
+            9);
+        row("loginWindow", "serverEdit", "QLineEdit", "loginFrame", "", {1320, 360, 4575, 345}, 9);
+        row("loginWindow", "portLabel", "QLabel", "loginFrame", "Port:", {6000, 405, 495, 255}, 9);
+        row("loginWindow", "portEdit", "QLineEdit", "loginFrame", "", {6480, 360, 1095, 345}, 9);
+        row("loginWindow", "userLabel", "QLabel", "loginFrame", "Username:", {240, 885, 1095, 255},
+            9);
+        row("loginWindow", "userEdit", "QLineEdit", "loginFrame", "", {1320, 840, 6255, 345}, 9);
+        row("loginWindow", "passwordLabel", "QLabel", "loginFrame",
+            "Password:", {240, 1365, 1095, 255}, 9);
+        row("loginWindow", "passwordEdit", "QLineEdit", "loginFrame", "", {1320, 1320, 6255, 345},
+            9);
+        row("loginWindow", "databaseLabel", "QLabel", "loginFrame",
+            "Database:", {240, 1845, 975, 255}, 9);
+        row("loginWindow", "databaseEdit", "QLineEdit", "loginFrame", "", {1320, 1800, 6255, 345},
+            9);
+        row("loginWindow", "testConnectionButton", "QPushButton", "loginFrame", "Test Connection",
             {240, 2280, 3600, 405}, 11.25);
-        row("Form1", "PushButton4", "QPushButton", "Frame1", "Help", {3960, 2280, 3600, 405},
-            11.25);
-        row("Form1", "PushButton3", "QPushButton", "Form1", "Next >", {120, 3120, 7800, 405},
-            11.25);
+        row("loginWindow", "helpButton", "QPushButton", "loginFrame", "Help",
+            {3960, 2280, 3600, 405}, 11.25);
+        row("loginWindow", "nextButton", "QPushButton", "loginWindow", "Next >",
+            {120, 3120, 7800, 405}, 11.25);
 
-        row("Form2", "Frame2", "QGroupBox", "Form2", "Table(s) To Search", {120, 120, 7800, 780},
+        row("searchWindow", "tablesFrame", "QGroupBox", "searchWindow", "Table(s) To Search",
+            {120, 120, 7800, 780}, 9);
+        row("searchWindow", "tableChooser", "QComboBox", "tablesFrame", "", {240, 300, 7320, 345},
             9);
-        row("Form2", "Combo2", "QComboBox", "Frame2", "", {240, 300, 7320, 345}, 9);
-        row("Form2", "ListView2", "QTreeWidget", "Form2", "", {120, 990, 7800, 1695}, 9);
-        row("Form2", "Frame3", "QGroupBox", "Form2", "Records To Filter", {120, 2760, 7800, 780},
+        row("searchWindow", "fieldList", "QTreeWidget", "searchWindow", "", {120, 990, 7800, 1695},
             9);
-        row("Form2", "Combo1", "QComboBox", "Frame3", "", {240, 300, 7320, 345}, 9);
-        row("Form2", "Frame1", "QGroupBox", "Form2", "Display Options", {120, 3600, 7800, 700}, 9);
-        row("Form2", "Option2", "QRadioButton", "Frame1",
+        row("searchWindow", "criterionFrame", "QGroupBox", "searchWindow", "Records To Filter",
+            {120, 2760, 7800, 780}, 9);
+        row("searchWindow", "criterionChooser", "QComboBox", "criterionFrame", "",
+            {240, 300, 7320, 345}, 9);
+        row("searchWindow", "displayFrame", "QGroupBox", "searchWindow", "Display Options",
+            {120, 3600, 7800, 700}, 9);
+        row("searchWindow", "exactCellOption", "QRadioButton", "displayFrame",
             "Display exact row and column data in results ", {240, 300, 4245, 240}, 9);
-        row("Form2", "Option1", "QRadioButton", "Frame1", "Display entire row in results ",
-            {4680, 300, 2895, 240}, 9);
-        row("Form2", "Frame4", "QGroupBox", "Form2", "Match Options", {120, 4365, 7800, 700}, 9);
-        row("Form2", "Check3", "QCheckBox", "Frame4", "Match case", {240, 300, 1410, 240}, 9);
-        row("Form2", "PushButton1", "QPushButton", "Form2", "Start Searching",
+        row("searchWindow", "entireRowOption", "QRadioButton", "displayFrame",
+            "Display entire row in results ", {4680, 300, 2895, 240}, 9);
+        row("searchWindow", "matchFrame", "QGroupBox", "searchWindow", "Match Options",
+            {120, 4365, 7800, 700}, 9);
+        row("searchWindow", "matchCase", "QCheckBox", "matchFrame", "Match case",
+            {240, 300, 1410, 240}, 9);
+        row("searchWindow", "startButton", "QPushButton", "searchWindow", "Start Searching",
             {120, 5190, 7800, 405}, 11.25);
-        row("Form2", "PushButton5", "QPushButton", "Form2", "Switch MySQL Database",
-            {120, 5715, 3840, 405}, 11.25);
-        row("Form2", "PushButton4", "QPushButton", "Form2", "Help", {4080, 5715, 3840, 405}, 11.25);
-        row("Form2", "ListView1", "QTreeView", "Form2", "", {120, 6240, 7800, 2310}, 9);
-        row("Form2", "PushButton6", "QPushButton", "Form2", "Save Results As Text File",
-            {120, 8655, 3855, 405}, 11.25);
-        row("Form2", "PushButton2", "QPushButton", "Form2", "Save As Comma Delimited Text File",
-            {4080, 8655, 3840, 405}, 11.25);
-        row("Form2", "PushButton3", "QPushButton", "Form2", "Copy Results To Clipboard",
-            {120, 9180, 3855, 405}, 11.25);
-        row("Form2", "PushButton9", "QPushButton", "Form2", "Clear List", {4080, 9180, 3840, 405},
-            11.25);
-        row("Form2", "ProgressBar1", "QProgressBar", "Form2", "", {120, 9705, 7800, 405}, 9);
+        row("searchWindow", "switchDatabaseButton", "QPushButton", "searchWindow",
+            "Switch MySQL Database", {120, 5715, 3840, 405}, 11.25);
+        row("searchWindow", "helpButton", "QPushButton", "searchWindow", "Help",
+            {4080, 5715, 3840, 405}, 11.25);
+        row("searchWindow", "resultsView", "QTreeView", "searchWindow", "", {120, 6240, 7800, 2310},
+            9);
+        row("searchWindow", "saveTextButton", "QPushButton", "searchWindow",
+            "Save Results As Text File", {120, 8655, 3855, 405}, 11.25);
+        row("searchWindow", "saveCommaDelimitedButton", "QPushButton", "searchWindow",
+            "Save As Comma Delimited Text File", {4080, 8655, 3840, 405}, 11.25);
+        row("searchWindow", "copyButton", "QPushButton", "searchWindow",
+            "Copy Results To Clipboard", {120, 9180, 3855, 405}, 11.25);
+        row("searchWindow", "clearButton", "QPushButton", "searchWindow", "Clear List",
+            {4080, 9180, 3840, 405}, 11.25);
+        row("searchWindow", "progressBar", "QProgressBar", "searchWindow", "",
+            {120, 9705, 7800, 405}, 9);
     }
     void controlsSitWhereTheDesignPutsThem() {
         QFETCH(QString, window);
@@ -150,8 +166,8 @@ private Q_SLOTS:
     void windowsHaveTheDesignedClientArea_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QSize>("twips");
-        QTest::newRow("Form1") << "Form1" << QSize(8040, 3645);
-        QTest::newRow("Form2") << "Form2" << QSize(8040, 10245);
+        QTest::newRow("loginWindow") << "loginWindow" << QSize(8040, 3645);
+        QTest::newRow("searchWindow") << "searchWindow" << QSize(8040, 10245);
     }
     void windowsHaveTheDesignedClientArea() {
         QFETCH(QString, window);
@@ -166,15 +182,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order");
         // Frames, labels and the progress bar hold tab positions too but never take the focus.
-        QTest::newRow("Form1") << "Form1"
-                               << QStringList{"Text1", "Text5",       "Text2",       "Text3",
-                                              "Text4", "PushButton5", "PushButton4", "PushButton3"};
-        QTest::newRow("Form2") << "Form2"
-                               << QStringList{"ListView1",   "Option1",     "Option2",
-                                              "PushButton1", "PushButton5", "PushButton4",
-                                              "PushButton2", "PushButton6", "PushButton9",
-                                              "PushButton3", "Combo2",      "Combo1",
-                                              "Check3",      "ListView2"};
+        QTest::newRow("loginWindow")
+            << "loginWindow" << QStringList{"serverEdit",   "portEdit",     "userEdit",
+                                            "passwordEdit", "databaseEdit", "testConnectionButton",
+                                            "helpButton",   "nextButton"};
+        QTest::newRow("searchWindow") << "searchWindow"
+                                      << QStringList{"resultsView",
+                                                     "entireRowOption",
+                                                     "exactCellOption",
+                                                     "startButton",
+                                                     "switchDatabaseButton",
+                                                     "helpButton",
+                                                     "saveCommaDelimitedButton",
+                                                     "saveTextButton",
+                                                     "clearButton",
+                                                     "copyButton",
+                                                     "tableChooser",
+                                                     "criterionChooser",
+                                                     "matchCase",
+                                                     "fieldList"};
     }
     void tabOrderFollowsTheDesign() {
         QFETCH(QString, window);
@@ -186,10 +212,10 @@ private Q_SLOTS:
     void firstTabStopHasTheFocusWhenTheWindowOpens_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("Form1") << "Form1"
-                               << "Text1";
-        QTest::newRow("Form2") << "Form2"
-                               << "ListView1";
+        QTest::newRow("loginWindow") << "loginWindow"
+                                     << "serverEdit";
+        QTest::newRow("searchWindow") << "searchWindow"
+                                      << "resultsView";
     }
     void firstTabStopHasTheFocusWhenTheWindowOpens() {
         QFETCH(QString, window);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "shell/ProgramEnd.h"
+#include "support/Controls.h"
 
 namespace fs::test {
 
@@ -16,12 +17,14 @@ AppFixture::AppFixture(const QString& settingsFile)
     QDir().mkpath(programFolder());
     settings = std::make_unique<SettingsStore>(settingsPath());
     context = std::make_unique<AppContext>(AppContext{ui, *settings, programFolder(), 0.05});
-    login = std::make_unique<Form1>(*context);
+    program = std::make_unique<Application>(*context);
+    login = &program->loginWindow();
 }
 
 AppFixture::~AppFixture() {
-    // The search window goes with the login window; both before the store they write to.
-    login.reset();
+    // The windows go before the store they write to.
+    login = nullptr;
+    program.reset();
 }
 
 void AppFixture::saveLogin(const ConnectionProfile& profile) {
@@ -33,21 +36,17 @@ void AppFixture::saveLogin(const ConnectionProfile& profile) {
 }
 
 bool AppFixture::load() {
-    const bool showLogin = login->Form_Load();
-    if (showLogin) {
-        login->show();
-    }
-    return showLogin;
+    return program->start();
 }
 
-Form2& AppFixture::moveOn(const ConnectionProfile& profile) {
-    login->Text1->setText(profile.server);
-    login->Text2->setText(profile.user);
-    login->Text3->setText(profile.password);
-    login->Text4->setText(profile.database);
-    login->Text5->setText(profile.port);
-    login->PushButton3_Click();
-    return login->searchWindow();
+SearchWindow& AppFixture::moveOn(const ConnectionProfile& profile) {
+    serverEdit(*login)->setText(profile.server);
+    userEdit(*login)->setText(profile.user);
+    passwordEdit(*login)->setText(profile.password);
+    databaseEdit(*login)->setText(profile.database);
+    portEdit(*login)->setText(profile.port);
+    login->next();
+    return program->searchWindow();
 }
 
 }  // namespace fs::test

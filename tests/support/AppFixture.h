@@ -3,16 +3,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "connection/Form1.h"
+#include "app/Application.h"
+#include "connection/LoginWindow.h"
 #include "platform/SettingsStore.h"
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
 #include "shell/AppContext.h"
 #include "support/ScriptedUi.h"
 
 namespace fs::test {
 
 // A program under test: its own settings file and program folder in a temporary directory,
-// scripted dialogs, and the login window, not yet loaded.
+// scripted dialogs, and the program with its login window, not yet loaded.
 class AppFixture {
 public:
     AppFixture();
@@ -30,12 +31,13 @@ public:
     // when the profile is complete and reachable.
     bool load();
     // Fills the login fields with `profile`, presses "Next >" and returns the search window.
-    Form2& moveOn(const ConnectionProfile& profile);
+    SearchWindow& moveOn(const ConnectionProfile& profile);
 
     ScriptedUi ui;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<AppContext> context;
-    std::unique_ptr<Form1> login;
+    std::unique_ptr<Application> program;
+    LoginWindow* login = nullptr;  // the program's login window
 
 private:
     QTemporaryDir dir_;

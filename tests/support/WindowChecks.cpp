@@ -12,7 +12,8 @@
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
 #include "results/ResultsModel.h"
-#include "search/Form2.h"
+#include "search/SearchWindow.h"
+#include "support/Controls.h"
 #include "support/TestServer.h"
 
 namespace fs::test {
@@ -82,21 +83,21 @@ void moveMouse(QWidget* widget, QPoint pos) {
     QTest::mouseMove(handle, local);
 }
 
-void verifyStateAfterNext(Form2& window, const SettingsStore& settings) {
+void verifyStateAfterNext(SearchWindow& window, const SettingsStore& settings) {
     QVERIFY(window.isVisible());
-    QCOMPARE(window.Combo2->currentIndex(), 0);
-    QCOMPARE(window.Combo2->currentText(), kSearchAllTables);
+    QCOMPARE(tableChooser(window)->currentIndex(), 0);
+    QCOMPARE(tableChooser(window)->currentText(), kSearchAllTables);
     QCOMPARE(window.results().rowTotal(), 0);
-    QVERIFY(!window.Option1->isEnabled());
-    QVERIFY(!window.Option1->isChecked());
-    QVERIFY(window.Option2->isChecked());
+    QVERIFY(!entireRowOption(window)->isEnabled());
+    QVERIFY(!entireRowOption(window)->isChecked());
+    QVERIFY(exactCellOption(window)->isChecked());
     QCOMPARE(settings.readText(keys::kEntireRow, QString()), QStringLiteral("False"));
     QCOMPARE(settings.readText(keys::kExactCells, QString()), QStringLiteral("True"));
 }
 
-void chooseCriterion(Form2& window, criteria::Criterion criterion) {
-    window.Combo1->setCurrentIndex(int(criterion) - 1);
-    window.Combo1_Click();
+void chooseCriterion(SearchWindow& window, criteria::Criterion criterion) {
+    criterionChooser(window)->setCurrentIndex(int(criterion) - 1);
+    window.criterionChosen();
 }
 
 QList<QStringList> resultRows(const ResultsModel& results) {

@@ -12,7 +12,7 @@ class QWidget;
 #include "search/criteria/Criterion.h"
 
 namespace fs {
-class Form2;
+class SearchWindow;
 class ResultsModel;
 class SettingsStore;
 }  // namespace fs
@@ -28,7 +28,7 @@ QStringList fieldNames(const QTreeWidget& list);
 bool everyFieldTicked(const QTreeWidget& list);
 
 // Chooses a criterion in the criterion chooser as the user does.
-void chooseCriterion(Form2& window, criteria::Criterion criterion);
+void chooseCriterion(SearchWindow& window, criteria::Criterion criterion);
 
 // Every row of the results list with all the cells it holds, and the column headers.
 QList<QStringList> resultRows(const ResultsModel& results);
@@ -46,7 +46,7 @@ void moveMouse(QWidget* widget, QPoint pos = QPoint());
 
 // Checks the state the search window must be in after every successful "Next >". Use it through
 // FS_VERIFY_STATE_AFTER_NEXT, which ends the test at a failure.
-void verifyStateAfterNext(Form2& window, const SettingsStore& settings);
+void verifyStateAfterNext(SearchWindow& window, const SettingsStore& settings);
 
 }  // namespace fs::test
 
