@@ -62,7 +62,8 @@ int main(int argc, char* argv[]) {
     fs::WindowPointer pointer(window);
     fs::ResultsModel results;
     ResultsBenchUi ui;
-    const fs::ResultsActionContext context{ui, &window, pointer, results};
+    const fs::ResultsActionContext context{ui, &window, pointer, results,
+                                           QStringLiteral("results_bench")};
     QTemporaryDir dir;
 
     QElapsedTimer clock;

@@ -17,7 +17,6 @@ namespace fs {
 namespace {
 
 struct SaveKind {
-    const char* location;
     QStringList filters;
     MousePointer pointerAfter;
 };
@@ -25,12 +24,10 @@ struct SaveKind {
 SaveKind saveKind(ResultsFileFormat format) {
     if (format == ResultsFileFormat::CommaDelimited) {
         return {
-            "Form2.PushButton2_Click",
             {QStringLiteral("Comma Delimited Files (*.csv)"), QStringLiteral("All Files (*.*)")},
             MousePointer::Arrow};
     }
-    return {"Form2.PushButton6_Click",
-            {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
+    return {{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
             MousePointer::Default};
 }
 
@@ -57,7 +54,7 @@ bool writeRows(const ResultsActionContext& context, ResultsFileWriter& writer,
 }  // namespace
 
 void copyResultsToClipboard(const ResultsActionContext& context) {
-    ErrorReport report(context.ui, context.window, QStringLiteral("Form2.PushButton3_Click"));
+    ErrorReport report(context.ui, context.window, context.location);
     // After a failure the results have not been copied, so the message would be wrong.
     if (!report.step(100, [&] { CopyListToClipboard(context.results, context.ui); })) {
         return;
@@ -73,7 +70,7 @@ void copyResultsToClipboard(const ResultsActionContext& context) {
 
 void saveResults(const ResultsActionContext& context, ResultsFileFormat format) {
     const SaveKind kind = saveKind(format);
-    ErrorReport report(context.ui, context.window, QLatin1String(kind.location));
+    ErrorReport report(context.ui, context.window, context.location);
 
     QString name;
     report.step(100, [&] {
@@ -110,7 +107,7 @@ void saveResults(const ResultsActionContext& context, ResultsFileFormat format) 
 }
 
 void clearResults(const ResultsActionContext& context) {
-    ErrorReport report(context.ui, context.window, QStringLiteral("Form2.PushButton9_Click"));
+    ErrorReport report(context.ui, context.window, context.location);
     report.step(100, [&] { context.results.clearRows(); });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "results/ResultsFileFormat.h"
 
 class QWidget;
@@ -10,12 +12,14 @@ class ResultsModel;
 class UiServices;
 class WindowPointer;
 
-// What the results buttons of the search window act on.
+// What the results buttons of the search window act on, and the location their error reports
+// name.
 struct ResultsActionContext {
     UiServices& ui;
     QWidget* window;
     WindowPointer& pointer;
     ResultsModel& results;
+    QString location;
 };
 
 // "Copy Results To Clipboard".

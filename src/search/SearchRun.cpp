@@ -58,10 +58,8 @@ constexpr int kDone = 1502;
 
 }  // namespace
 
-SearchRun::SearchRun(SearchTarget& target, UiServices& ui)
-    : target_(target),
-      ui_(ui),
-      report_(ui, target.dialogParent(), QStringLiteral("Form2.PushButton1_Click")) {
+SearchRun::SearchRun(SearchTarget& target, UiServices& ui, const QString& location)
+    : target_(target), ui_(ui), report_(ui, target.dialogParent(), location) {
     smallNumbers_.reserve(kSmallNumbers);
     for (int i = 0; i < kSmallNumbers; ++i) {
         smallNumbers_.push_back(QString::number(i));

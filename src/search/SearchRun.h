@@ -22,7 +22,8 @@ class RecordSet;
 // and display options are read again for every record.
 class SearchRun {
 public:
-    SearchRun(SearchTarget& target, UiServices& ui);
+    // `location` is where its error reports say they come from.
+    SearchRun(SearchTarget& target, UiServices& ui, const QString& location);
     ~SearchRun();
 
     void execute();

@@ -224,6 +224,10 @@ DiscoveryContext SearchWindow::discoveryContext() {
     return DiscoveryContext{context_.ui, this, [this] { return login_.profile(); }};
 }
 
+ResultsActionContext SearchWindow::resultsAction(const QString& location) {
+    return ResultsActionContext{context_.ui, this, *pointer_, *results_, location};
+}
+
 void SearchWindow::listTables() {
     fs::listTables(*this, discoveryContext());
 }
@@ -373,15 +377,16 @@ void SearchWindow::startSearching() {
     }
     searching_ = true;
     const auto done = qScopeGuard([this] { searching_ = false; });
-    SearchRun(*this, context_.ui).execute();
+    SearchRun(*this, context_.ui, QStringLiteral("Form2.PushButton1_Click")).execute();
 }
 
 void SearchWindow::saveCommaDelimited() {
-    saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::CommaDelimited);
+    saveResults(resultsAction(QStringLiteral("Form2.PushButton2_Click")),
+                ResultsFileFormat::CommaDelimited);
 }
 
 void SearchWindow::copyResults() {
-    copyResultsToClipboard({context_.ui, this, *pointer_, *results_});
+    copyResultsToClipboard(resultsAction(QStringLiteral("Form2.PushButton3_Click")));
 }
 
 void SearchWindow::showHelp() {
@@ -402,11 +407,11 @@ void SearchWindow::switchDatabase() {
 }
 
 void SearchWindow::saveText() {
-    saveResults({context_.ui, this, *pointer_, *results_}, ResultsFileFormat::Text);
+    saveResults(resultsAction(QStringLiteral("Form2.PushButton6_Click")), ResultsFileFormat::Text);
 }
 
 void SearchWindow::clearList() {
-    clearResults({context_.ui, this, *pointer_, *results_});
+    clearResults(resultsAction(QStringLiteral("Form2.PushButton9_Click")));
 }
 
 void SearchWindow::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@ namespace fs {
 struct AppContext;
 class LoginAccess;
 class ResultsModel;
+struct ResultsActionContext;
 class WindowPointer;
 
 // The search window: table and field choice, criterion and options, the search itself, and the
@@ -64,6 +65,8 @@ private:
     void selectOption(QRadioButton* option);
     void writeOptionKeys();
     DiscoveryContext discoveryContext();
+    // The results buttons' operations, reporting errors under `location`.
+    ResultsActionContext resultsAction(const QString& location);
 
     // TableList and FieldList: what discovery fills.
     void clearTables() override;
