@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "search/SearchWindow.h"
 #include "search/criteria/Criterion.h"
 #include "shell/AppContext.h"
+#include "shell/Chooser.h"
 
 namespace {
 
@@ -122,13 +124,12 @@ Figures search(fs::Application& program, BenchUi& ui, fs::criteria::Criterion cr
                const QString& userText) {
     fs::SearchWindow& window = program.searchWindow();
     window.results().clearRows();
-    control<QComboBox>(window, "criterionChooser").setCurrentIndex(int(criterion) - 1);
-    window.criterionChosen();
+    fs::chooseRow(control<QComboBox>(window, "criterionChooser"), int(criterion) - 1);
     ui.promptAnswer = userText;
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    window.startSearching();
+    control<QPushButton>(window, "startButton").click();
     const double seconds = timer.elapsed() / 1000.0;
     if (ui.lastMessage != "Done.") {
         std::fprintf(stderr, "search ended with: %s\n", qPrintable(ui.lastMessage));
@@ -175,7 +176,7 @@ int main(int argc, char* argv[]) {
     control<QLineEdit>(login, "passwordEdit").setText(target.password);
     control<QLineEdit>(login, "databaseEdit").setText(target.database);
     control<QLineEdit>(login, "portEdit").setText(target.port);
-    login.next();
+    control<QPushButton>(login, "nextButton").click();
     std::printf("Baseline RSS after start-up: %.1f MiB\n", currentMemoryMiB());
 
     // FIELDSIFTER_BENCH_ONLY (for profiling) picks phases by letter: "c" runs only (c).

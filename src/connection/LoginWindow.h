@@ -33,15 +33,15 @@ public:
 
     WindowPointer& pointer() { return *pointer_; }
 
-    void next();            // "Next >"
-    void showHelp();        // "Help"
-    void testConnection();  // "Test Connection"
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void next();            // "Next >"
+    void showHelp();        // "Help"
+    void testConnection();  // "Test Connection"
+
     void buildControls();
     void connectFieldToKey(QLineEdit* field, const QString& key);
     void applySkin();

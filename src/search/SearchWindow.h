@@ -41,6 +41,11 @@ public:
     ResultsModel& results() override { return *results_; }
     bool searching() const { return searching_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Handlers: each wires a control to the operation that does the work.
     void startSearching();      // "Start Searching"
     void saveCommaDelimited();  // "Save As Comma Delimited Text File"
     void copyResults();         // "Copy Results To Clipboard"
@@ -55,10 +60,6 @@ public:
     void exactCellChosen();
     void matchCaseChanged();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void buildControls();
     void applyColumnWidths();
     void applyEntireRowRule();

@@ -15,9 +15,11 @@
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::clearButton;
 using fs::test::passwordEdit;
 using fs::test::progressBar;
 using fs::test::resultsView;
+using fs::test::startButton;
 using fs::test::tableChooser;
 using fs::test::TestServer;
 
@@ -52,7 +54,7 @@ private Q_SLOTS:
         app.ui.onMessage = [&](const auto&) {
             rowsShownAtDone = resultsView(window)->model()->rowCount();
         };
-        window.startSearching();
+        startButton(window)->click();
         // The view shows every hit by the time the run says it is done.
         QCOMPARE(rowsShownAtDone, 3);
 
@@ -75,7 +77,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingTextAfter);
         app.ui.promptAnswers = {QString(), QString(), QString("b ")};
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(app.ui.prompts, QStringList(3, "Enter user-specified character(s): "));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b", "t1", "3", "1"}}));
@@ -89,7 +91,7 @@ private Q_SLOTS:
         window.results().appendRow({"earlier", "t", "1", "0"});
         progressBar(window)->setValue(40);
         app.ui.promptAnswers = {QString(), std::nullopt};
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(app.ui.prompts.size(), 2);
         QVERIFY(app.ui.messages.isEmpty());
         QCOMPARE(progressBar(window)->value(), 40);
@@ -103,9 +105,9 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingNull);
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"},
                                      {"", "t2", "2", "1"},
@@ -124,7 +126,7 @@ private Q_SLOTS:
         tableChooser(window)->clear();
         tableChooser(window)->addItems({"t2", "Search all tables", "gone", "t1"});
         tableChooser(window)->setCurrentIndex(1);
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(
             fs::test::resultRows(window.results()),
             QList<QStringList>(
@@ -143,7 +145,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         passwordEdit(*app.login)->setText("wrong password");
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY(app.ui.messages.at(0).text.contains("Access denied"));
         QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 122\r\r"));
@@ -158,7 +160,7 @@ private Q_SLOTS:
         tableChooser(window)->clear();
         tableChooser(window)->addItem("Search all tables");
         chooseCriterion(window, Criterion::NotContainingNull);
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
@@ -172,11 +174,11 @@ private Q_SLOTS:
             ++yields;
             if (yields == 3) {
                 // Before t1's third record: clear what was found and search for nulls instead.
-                window.clearList();
+                clearButton(window)->click();
                 chooseCriterion(window, Criterion::ContainingNull);
             }
         };
-        window.startSearching();
+        startButton(window)->click();
         // The space hits of t1's third record are not tested any more; t2's null record is.
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
@@ -192,10 +194,10 @@ private Q_SLOTS:
         app.ui.onProcessEvents = [&] {
             if (!pressed) {
                 pressed = true;
-                window.startSearching();
+                startButton(window)->click();
             }
         };
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(window.results().rowTotal(), qsizetype(3));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
@@ -210,7 +212,7 @@ private Q_SLOTS:
                 window.close();
             }
         };
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(yields, 2);
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!window.searching());

@@ -6,6 +6,7 @@
 
 #include "results/ResultsModel.h"
 #include "search/criteria/Criterion.h"
+#include "shell/Chooser.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
@@ -15,10 +16,12 @@
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::clearButton;
 using fs::test::entireRowOption;
 using fs::test::exactCellOption;
 using fs::test::fieldList;
 using fs::test::progressBar;
+using fs::test::startButton;
 using fs::test::tableChooser;
 using fs::test::TestServer;
 
@@ -27,8 +30,7 @@ namespace {
 void chooseTable(fs::SearchWindow& window, const QString& table) {
     const int index = tableChooser(window)->findText(table);
     QVERIFY2(index > 0, qPrintable(table));
-    tableChooser(window)->setCurrentIndex(index);
-    window.tableChosen();
+    fs::chooseRow(*tableChooser(window), index);
 }
 
 // Ticks exactly the named fields of the field list.
@@ -78,7 +80,7 @@ private Q_SLOTS:
         tick(window, {"c2", "c4", "c6"});
         QList<int> progress;
         app.ui.onProcessEvents = [&] { progress << progressBar(window)->value(); };
-        window.startSearching();
+        startButton(window)->click();
 
         QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Row", "Column"}));
@@ -96,7 +98,7 @@ private Q_SLOTS:
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c5"});
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
     }
 
@@ -107,7 +109,7 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         window.results().appendRow({"kept"});
         tick(window, {});
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.at(0).text, QString("No fields selected."));
         QCOMPARE(app.ui.messages.at(0).icon, fs::UiServices::Icon::Exclamation);
@@ -149,7 +151,7 @@ private Q_SLOTS:
         entireRowOption(window)->setChecked(true);
         exactCellOption(window)->setChecked(false);
         app.ui.promptAnswers = {QString("x")};
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"a", "b", "c"}));
         QCOMPARE(fs::test::resultRows(window.results()), expected);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -162,13 +164,13 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::NotContainingSpaces);
         entireRowOption(window)->click();
         QVERIFY(entireRowOption(window)->isChecked());
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"}, {"3", "", ""}}));
-        window.clearList();
+        clearButton(window)->click();
         exactCellOption(window)->click();
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
@@ -179,7 +181,7 @@ private Q_SLOTS:
         chooseTable(window, "empty_t");
         chooseCriterion(window, Criterion::NotContainingNull);
         window.results().appendRow({"kept"});
-        window.startSearching();
+        startButton(window)->click();
         QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
@@ -192,7 +194,7 @@ private Q_SLOTS:
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         fieldList(window)->topLevelItem(0)->setText(0, "no_such_column");
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(app.ui.messages.size(), 2);
         QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
                  qPrintable(app.ui.messages.at(0).text));
@@ -208,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(fieldList(window)->topLevelItemCount(), 2);
         QCOMPARE(fieldList(window)->topLevelItem(0)->text(0), QString("we`ird col"));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"has space", "1", "1"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -223,7 +225,7 @@ private Q_SLOTS:
         exactCellOption(window)->setChecked(false);
         int yields = 0;
         app.ui.onProcessEvents = [&] { ++yields; };
-        window.startSearching();
+        startButton(window)->click();
         QCOMPARE(yields, 4);
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());

@@ -45,7 +45,7 @@ SearchWindow& AppFixture::moveOn(const ConnectionProfile& profile) {
     passwordEdit(*login)->setText(profile.password);
     databaseEdit(*login)->setText(profile.database);
     portEdit(*login)->setText(profile.port);
-    login->next();
+    nextButton(*login)->click();
     return program->searchWindow();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/odbc/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/SearchWindow.h"
+#include "shell/Chooser.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"
 
@@ -96,8 +97,7 @@ void verifyStateAfterNext(SearchWindow& window, const SettingsStore& settings) {
 }
 
 void chooseCriterion(SearchWindow& window, criteria::Criterion criterion) {
-    criterionChooser(window)->setCurrentIndex(int(criterion) - 1);
-    window.criterionChosen();
+    chooseRow(*criterionChooser(window), int(criterion) - 1);
 }
 
 QList<QStringList> resultRows(const ResultsModel& results) {
