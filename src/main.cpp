@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
 
     fs::QtUiServices ui;
     fs::SettingsStore settings;
+    settings.reportFailuresTo(ui);
     fs::AppContext context{ui, settings, QCoreApplication::applicationDirPath()};
 
     fs::Form1 login(context);
