@@ -74,7 +74,14 @@ void ResultsFileWriter::open() {
         file_ = std::move(saveFile);
     }
     // Unbuffered: every write reaches the system at once, so its failure is seen where it happens.
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    constexpr QIODevice::OpenMode kMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!file_->open(kMode) && target.isFile() && target.isWritable()) {
+        // No temporary file in the folder for a reason QSaveFile does not fall back on (an
+        // immutable folder): the existing file is still written where it stands.
+        file_ = std::make_unique<QFile>(path_);
+        file_->open(kMode);
+    }
+    if (!file_->isOpen()) {
         fail(QStringLiteral("Cannot open for writing "));
     }
     buffer_.reserve(kFlushBytes + 4096);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -425,33 +426,51 @@ private Q_SLOTS:
                  QStringList({"filler", "results"}));
     }
 
-    // An existing file the user may write, in a folder the user may not: written where it stands.
+    // An existing file the user may write, in a folder where no file can be made: written where
+    // it stands.
+    void fileInAFolderWithoutWriteAccessIsStillSaved_data() {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("no write access") << false;
+        QTest::newRow("immutable folder") << true;
+    }
+
     void fileInAFolderWithoutWriteAccessIsStillSaved() {
+        QFETCH(bool, immutable);
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(
             dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
         const QString folder = dir.filePath("locked");
         QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadOther |
-                                                  QFile::ExeOther));
         const QString path = folder + "/results.txt";
         writeFile(path, "old\r\n");
+        QVERIFY(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const bool root = geteuid() == 0;
         const uid_t nobody = 65534;
-        QCOMPARE(chown(path.toLocal8Bit().constData(), nobody, nobody), 0);
+        if (immutable && QProcess::execute("chattr", {"+i", folder}) != 0) {
+            QSKIP("chattr +i is not possible here");
+        }
+        const auto mutableAgain = qScopeGuard([&] {
+            if (immutable) {
+                QProcess::execute("chattr", {"-i", folder});
+            }
+        });
+        if (root && !immutable) {
+            QCOMPARE(chown(path.toLocal8Bit().constData(), nobody, nobody), 0);
+        }
         Program program;
         program.setFirstColumn({"a", "b"});
         program.app.ui.saveAnswers = {path};
         program.app.ui.questionAnswers = {UiServices::Answer::Yes};
 
-        if (geteuid() == 0) {
+        if (root && !immutable) {
             // Root would not feel the folder's permissions.
             QCOMPARE(setegid(nobody), 0);
             QCOMPARE(seteuid(nobody), 0);
         }
         {
-            const auto back = qScopeGuard([] {
-                if (seteuid(0) == 0) {
+            const auto back = qScopeGuard([&] {
+                if (root && seteuid(0) == 0) {
                     (void)setegid(0);
                 }
             });
