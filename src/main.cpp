@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
 
     fs::QtUiServices ui;
     fs::SettingsStore settings;
+    settings.reportFailuresTo(ui);
     fs::AppContext context{ui, settings, QCoreApplication::applicationDirPath()};
 
     fs::Application program(context);

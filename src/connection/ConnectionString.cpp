@@ -3,7 +3,9 @@
 namespace fs {
 
 QString connectionStringValue(const QString& value) {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+    // The driver trims blanks around a plain value; only braces keep them.
+    const bool edgeBlank = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (!edgeBlank && !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
         !value.contains(QLatin1Char('}'))) {
         return value;
     }

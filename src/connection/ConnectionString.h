@@ -16,7 +16,8 @@ struct ConnectionProfile {
 // The one ODBC connection string every operation opens with:
 // DRIVER={MySQL ODBC 5.1 Driver};SERVER=..;USER=..;PASSWORD=..;DATABASE=..;PORT=..;
 // Values pass unchanged, except that a value holding ';', '{' or '}' is put in braces (a '}' in
-// it doubled), so it cannot end its pair early or add pairs of its own.
+// it doubled), so it cannot end its pair early or add pairs of its own, and so is a value that
+// starts or ends with a blank, which the driver would otherwise trim.
 QString BuildConnectionString(const ConnectionProfile& profile);
 
 // A connection string value, braced only when it must be.

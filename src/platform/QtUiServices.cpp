@@ -8,18 +8,44 @@
 
 namespace fs {
 
+QString messageDisplayText(const QString& text) {
+    QString shown = text;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == u'\r' && (i + 1 == shown.size() || shown[i + 1] != u'\n')) {
+            shown[i] = u'\n';
+        }
+    }
+    return shown;
+}
+
+std::unique_ptr<QMessageBox> buildMessageBox(QWidget* parent, const QString& text,
+                                             const QString& title, UiServices::Buttons buttons,
+                                             UiServices::Icon icon) {
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    if (icon == UiServices::Icon::Exclamation) {
+        boxIcon = QMessageBox::Warning;
+    } else if (icon == UiServices::Icon::Information) {
+        boxIcon = QMessageBox::Information;
+    }
+    auto box =
+        std::make_unique<QMessageBox>(boxIcon, title, QString(), QMessageBox::NoButton, parent);
+    // Descriptions from the database or the system may hold '<'; they are never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(messageDisplayText(text));
+    if (buttons == UiServices::Buttons::YesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    return box;
+}
+
 UiServices::Answer QtUiServices::showMessage(QWidget* parent, const QString& text,
                                              const QString& title, Buttons buttons, Icon icon) {
-    QMessageBox box(icon == Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, title,
-                    text, QMessageBox::NoButton, parent);
-    if (buttons == Buttons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    const int pressed = box.exec();
+    const std::unique_ptr<QMessageBox> box = buildMessageBox(parent, text, title, buttons, icon);
+    const int pressed = box->exec();
     if (buttons == Buttons::YesNo) {
         return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }

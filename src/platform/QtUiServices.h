@@ -1,10 +1,22 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <memory>
 
 #include "platform/UiServices.h"
 
+class QMessageBox;
+
 namespace fs {
+
+// The program's message texts separate paragraphs with bare carriage returns, which Qt draws as
+// nothing. Returns the text with each CR that no LF follows turned into a line feed.
+QString messageDisplayText(const QString& text);
+
+// The message box showMessage() runs, built but not shown.
+std::unique_ptr<QMessageBox> buildMessageBox(QWidget* parent, const QString& text,
+                                             const QString& title, UiServices::Buttons buttons,
+                                             UiServices::Icon icon);
 
 // UiServices on real Qt dialogs, the clipboard and the event loop.
 class QtUiServices final : public UiServices {

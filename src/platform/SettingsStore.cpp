@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/UiServices.h"
+
 namespace fs {
 namespace {
 
@@ -89,7 +91,34 @@ void SettingsStore::write(const QString& key, const QString& value) {
     createPrivately();
     settings_->setValue(kSection + key, value);
     settings_->sync();
+    // A failed sync leaves the value in memory, so reads still return what was written.
+    if (settings_->status() == QSettings::AccessError) {
+        reportFailure();
+        return;
+    }
     restrictToOwner();
+}
+
+void SettingsStore::reportFailure() {
+    if (failureReported_ || ui_ == nullptr) {
+        return;
+    }
+    failureReported_ = true;
+    ui_->showMessage(nullptr,
+                     QStringLiteral("Settings cannot be saved to %1: %2. Changes are kept until "
+                                    "the program ends.")
+                         .arg(QDir::toNativeSeparators(settings_->fileName()), failureReason()),
+                     QStringLiteral("Fieldsifter"), UiServices::Buttons::Ok,
+                     UiServices::Icon::Information);
+}
+
+QString SettingsStore::failureReason() const {
+    // QSettings keeps no reason; opening the file for writing finds it (without changing it).
+    QFile file(settings_->fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return file.errorString();
+    }
+    return QStringLiteral("the file cannot be replaced");
 }
 
 void SettingsStore::createPrivately() {

@@ -6,6 +6,8 @@
 
 namespace fs {
 
+class UiServices;
+
 // Every key the program reads or writes.
 namespace keys {
 inline const QString kServer = QStringLiteral("MyServer");
@@ -22,7 +24,8 @@ inline const QString kMatchCase = QStringLiteral("Match Case");
 
 // The per-user store of text values, application "Quarrytek", section "Fieldsifter". Every write
 // reaches the file at once; there is no save step. The file holds the saved password in clear
-// text, so it is kept readable by its owner only.
+// text, so it is kept readable by its owner only. When the file cannot be written, values are
+// kept in memory for the rest of the run and the user is told once.
 class SettingsStore {
 public:
     // The current user's store (the platform's usual place for Quarrytek/Fieldsifter).
@@ -45,11 +48,18 @@ public:
     bool contains(const QString& key) const;
     void write(const QString& key, const QString& value);
 
+    // Where the one notice that settings cannot be saved goes; without it the store stays silent.
+    void reportFailuresTo(UiServices& ui) { ui_ = &ui; }
+
 private:
     void createPrivately();
     void restrictToOwner();
+    void reportFailure();
+    QString failureReason() const;
 
     std::unique_ptr<QSettings> settings_;
+    UiServices* ui_ = nullptr;
+    bool failureReported_ = false;
 };
 
 }  // namespace fs

@@ -13,7 +13,7 @@ namespace fs {
 class UiServices {
 public:
     enum class Buttons { Ok, YesNo };
-    enum class Icon { None, Exclamation };
+    enum class Icon { None, Exclamation, Information };
     enum class Answer { Ok, Yes, No };
 
     virtual ~UiServices() = default;

@@ -1,6 +1,9 @@
 #include "results/ResultsFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/Failure.h"
 
@@ -42,17 +45,43 @@ void ResultsFileEncoder::append(QByteArray& out, QStringView text) {
 }
 
 ResultsFileWriter::ResultsFileWriter(const QString& path, ResultsFileFormat format)
-    : file_(path), format_(format) {}
+    : path_(path), format_(format) {}
+
+ResultsFileWriter::~ResultsFileWriter() = default;
 
 void ResultsFileWriter::fail(const QString& what) {
-    const QString reason = file_.errorString();
-    file_.cancelWriting();
-    throw Failure(what + QDir::toNativeSeparators(file_.fileName()) + QStringLiteral(": ") +
-                  reason);
+    QString reason = file_->errorString();
+    if (reason.isEmpty() || reason == u"Unknown error") {
+        reason = QStringLiteral("the file could not be written completely");
+    }
+    if (auto* saveFile = qobject_cast<QSaveFile*>(file_.get())) {
+        saveFile->cancelWriting();  // a QSaveFile must not be closed
+    } else {
+        file_->close();
+    }
+    throw Failure(what + QDir::toNativeSeparators(path_) + QStringLiteral(": ") + reason);
 }
 
 void ResultsFileWriter::open() {
-    if (!file_.open(QIODevice::WriteOnly)) {
+    const QFileInfo target(path_);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        // Truncating open: a device or FIFO keeps being what it is.
+        file_ = std::make_unique<QFile>(path_);
+    } else {
+        auto saveFile = std::make_unique<QSaveFile>(path_);
+        // Without write access to the folder the existing file is overwritten where it stands.
+        saveFile->setDirectWriteFallback(true);
+        file_ = std::move(saveFile);
+    }
+    // Unbuffered: every write reaches the system at once, so its failure is seen where it happens.
+    constexpr QIODevice::OpenMode kMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!file_->open(kMode) && target.isFile() && target.isWritable()) {
+        // No temporary file in the folder for a reason QSaveFile does not fall back on (an
+        // immutable folder): the existing file is still written where it stands.
+        file_ = std::make_unique<QFile>(path_);
+        file_->open(kMode);
+    }
+    if (!file_->isOpen()) {
         fail(QStringLiteral("Cannot open for writing "));
     }
     buffer_.reserve(kFlushBytes + 4096);
@@ -68,7 +97,7 @@ void ResultsFileWriter::addValue(QStringView value) {
 }
 
 void ResultsFileWriter::flush() {
-    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
+    if (!buffer_.isEmpty() && file_->write(buffer_) != buffer_.size()) {
         fail(QStringLiteral("Cannot write "));
     }
     buffer_.resize(0);  // keeps the allocation
@@ -79,8 +108,18 @@ void ResultsFileWriter::commit() {
         buffer_ += "\r\n";
     }
     flush();
-    if (!file_.commit()) {
-        fail(QStringLiteral("Cannot save "));
+    if (!file_->flush() || file_->error() != QFileDevice::NoError) {
+        fail(QStringLiteral("Cannot write "));
+    }
+    if (auto* saveFile = qobject_cast<QSaveFile*>(file_.get())) {
+        if (!saveFile->commit()) {
+            fail(QStringLiteral("Cannot save "));
+        }
+        return;
+    }
+    file_->close();
+    if (file_->error() != QFileDevice::NoError) {
+        fail(QStringLiteral("Cannot write "));
     }
 }
 

@@ -109,7 +109,16 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QVariant();
     }
-    return cell(index.row(), index.column());
+    const QString text = cell(index.row(), index.column());
+    if (text.size() <= kDisplayLimit) {
+        return text;
+    }
+    // Drawing or measuring a value of megabytes takes seconds at every repaint.
+    qsizetype cut = kDisplayLimit;
+    if (text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return text.first(cut) + QChar(0x2026);
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -24,6 +24,9 @@ public:
     static constexpr int kPublishIntervalMs = 50;
     static constexpr int kMaxPublishIntervalMs = 2000;
     static constexpr int kDefaultWidthTwips = 1440;
+    // Views show (and offer as tooltip) a longer cell cut to this many characters plus an
+    // ellipsis; `cell`, the copy and the saves always have the whole value.
+    static constexpr qsizetype kDisplayLimit = 1000;
 
     struct Column {
         QString header;

@@ -1,6 +1,7 @@
 #include "results/ResultsText.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/Failure.h"
 #include "platform/UiServices.h"
@@ -16,6 +17,14 @@ void nextRow(const RowWatch& watch, qsizetype row, const RowYield& yield) {
         throw Failure(
             QStringLiteral("Rows of the results list were removed while it was being copied."));
     }
+}
+
+// The longest clipboard text built (in UTF-16 code units, 1 GiB): beyond it the copy would take
+// more memory than a desktop can spare, and no program could take it from the clipboard.
+constexpr qsizetype kMaxTextSize = qsizetype(512) * 1024 * 1024;
+
+[[noreturn]] void tooLarge() {
+    throw Failure(QStringLiteral("The results are too large for the clipboard."));
 }
 
 struct Layout {
@@ -61,8 +70,15 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
     const std::vector<qsizetype>& widths = layout.widths;
     const int last = watch.columns() - 1;
 
+    if (layout.textSize > kMaxTextSize) {
+        tooLarge();
+    }
     QString text;
-    text.reserve(layout.textSize);
+    try {
+        text.reserve(layout.textSize);
+    } catch (const std::bad_alloc&) {
+        tooLarge();
+    }
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         const qsizetype lineStart = text.size();

@@ -19,7 +19,7 @@ std::vector<qsizetype> resultsColumnWidths(const ResultsModel& list, const RowYi
 // The results list as aligned plain text: per row, each cell padded with spaces to its column's
 // width and followed by a tab; the last tab and the line's trailing spaces dropped; CR LF after
 // every line. Nothing is quoted or escaped and no header line is written. Throws Failure when
-// rows are removed from the list meanwhile.
+// rows are removed from the list meanwhile or when the text would be too large to hold.
 QString resultsText(const ResultsModel& list, const RowYield& yield);
 
 // Puts `resultsText` on the clipboard; leaves the clipboard untouched when the list has no rows.

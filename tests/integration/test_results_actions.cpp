@@ -1,6 +1,11 @@
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -99,6 +104,26 @@ MousePointer pointerAfter(Format format) {
 void addFormats() {
     QTest::addColumn<int>("format");
 }
+
+// A 64 KiB file system mounted on a folder for one test; unmounted when it goes.
+struct SmallDisk {
+    QTemporaryDir dir;
+    bool mounted =
+        mount("tmpfs", dir.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0;
+    ~SmallDisk() {
+        if (mounted) {
+            umount(dir.path().toLocal8Bit().constData());
+        }
+    }
+    // Takes every free byte.
+    void fill() {
+        QFile filler(dir.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+};
 
 }  // namespace
 
@@ -372,6 +397,159 @@ private Q_SLOTS:
         QCOMPARE(contents(path), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"results"});
         QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));
+    }
+
+    // A full disk: the few bytes of a small save fail only when they reach the disk. The old file
+    // stays whole and the report says why.
+    void fullDiskKeepsTheOldFileAndSaysWhy_data() {
+        addFormats();
+        QTest::newRow("comma") << int(CommaDelimited);
+        QTest::newRow("text") << int(Text);
+    }
+
+    void fullDiskKeepsTheOldFileAndSaysWhy() {
+        QFETCH(int, format);
+        SmallDisk disk;
+        if (!disk.mounted) {
+            QSKIP("cannot mount a small file system here");
+        }
+        const QString path = disk.dir.filePath("results");
+        writeFile(path, "old\r\n");
+        disk.fill();
+        Program program;
+        program.setFirstColumn({"alpha", "beta"});
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {UiServices::Answer::Yes};
+
+        program.saveButton(Format(format))->click();
+
+        QCOMPARE(program.messageTitles(), QStringList({"Fieldsifter", "Application Error"}));
+        const QString report = program.app.ui.messages.at(1).text;
+        QVERIFY2(report.startsWith("Cannot write " + path + ": No space left on device\r\n"),
+                 qPrintable(report));
+        QCOMPARE(contents(path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(disk.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"filler", "results"}));
+    }
+
+    // An existing file the user may write, in a folder where no file can be made: written where
+    // it stands.
+    void fileInAFolderWithoutWriteAccessIsStillSaved_data() {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("no write access") << false;
+        QTest::newRow("immutable folder") << true;
+    }
+
+    void fileInAFolderWithoutWriteAccessIsStillSaved() {
+        QFETCH(bool, immutable);
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
+        const QString folder = dir.filePath("locked");
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + "/results.txt";
+        writeFile(path, "old\r\n");
+        QVERIFY(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const bool root = geteuid() == 0;
+        const uid_t nobody = 65534;
+        if (immutable && QProcess::execute("chattr", {"+i", folder}) != 0) {
+            QSKIP("chattr +i is not possible here");
+        }
+        const auto mutableAgain = qScopeGuard([&] {
+            if (immutable) {
+                QProcess::execute("chattr", {"-i", folder});
+            }
+        });
+        if (root && !immutable) {
+            QCOMPARE(chown(path.toLocal8Bit().constData(), nobody, nobody), 0);
+        }
+        Program program;
+        program.setFirstColumn({"a", "b"});
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {UiServices::Answer::Yes};
+
+        if (root && !immutable) {
+            // Root would not feel the folder's permissions.
+            QCOMPARE(setegid(nobody), 0);
+            QCOMPARE(seteuid(nobody), 0);
+        }
+        {
+            const auto back = qScopeGuard([&] {
+                if (root && seteuid(0) == 0) {
+                    (void)setegid(0);
+                }
+            });
+            program.window.PushButton6->click();
+        }
+
+        QVERIFY2(program.messageTitles() == QStringList{"Fieldsifter"},
+                 qPrintable(program.app.ui.messageTexts().join("|")));
+        QCOMPARE(contents(path), QByteArray("a\r\nb\r\n"));
+    }
+
+    // A FIFO chosen as the target is written to and stays a FIFO.
+    void fifoIsWrittenNotReplaced() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pipe");
+        QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        // An open read end lets the save open the write end; the pipe buffer holds the bytes.
+        const int reader = open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { close(reader); });
+        Program program;
+        program.setFirstColumn({"a", "b"});
+        program.app.ui.saveAnswers = {path};
+        program.app.ui.questionAnswers = {UiServices::Answer::Yes};
+
+        program.window.PushButton2->click();
+
+        QCOMPARE(program.messageTitles(), QStringList{"Fieldsifter"});
+        char bytes[64] = {};
+        QCOMPARE(read(reader, bytes, sizeof bytes), ssize_t(6));
+        QCOMPARE(QByteArray(bytes), QByteArray("a,b,\r\n"));
+        struct stat info {};
+        QCOMPARE(stat(path.toLocal8Bit().constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
+
+    // A copy that could not be held in memory is reported as such, not as an allocation failure.
+    void copyTooLargeForTheClipboardSaysSo() {
+        Program program;
+        QList<QStringList> rows(30000, QStringList{"x", "1"});
+        rows[0][0] = QString(1000000, u'w');
+        program.setRows({"Results", "Row"}, rows);
+
+        program.window.PushButton3->click();
+
+        QCOMPARE(program.messageTitles(), QStringList{"Application Error"});
+        QVERIFY2(program.app.ui.messages.constFirst().text.startsWith(
+                     "The results are too large for the clipboard.\r\n"),
+                 qPrintable(program.app.ui.messages.constFirst().text));
+        QCOMPARE(program.app.ui.clipboardWrites, 0);
+    }
+
+    // A huge value is shown shortened, while copy and saves carry all of it.
+    void hugeValueIsShownShortAndSavedWhole() {
+        QString huge(3'000'000, u'v');
+        huge[2'000'000] = u'\t';
+        Program program;
+        program.setRows({"Results", "Row"}, {{huge, "1"}});
+        program.results().publish();
+        const QAbstractItemModel* view = program.window.ListView1->model();
+        for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            const QString shown = view->data(view->index(0, 0), role).toString();
+            QCOMPARE(shown, huge.first(fs::ResultsModel::kDisplayLimit) + QChar(0x2026));
+        }
+        QCOMPARE(view->data(view->index(0, 1), Qt::DisplayRole).toString(), QString("1"));
+
+        program.window.PushButton3->click();
+        QCOMPARE(program.app.ui.clipboard, huge + "\t1\r\n");
+
+        QTemporaryDir dir;
+        program.app.ui.saveAnswers = {dir.filePath("out.txt")};
+        program.window.PushButton6->click();
+        QCOMPARE(contents(dir.filePath("out.txt")), huge.toUtf8() + "\r\n");
     }
 
     void rowsClearedDuringTheSaveAreReportedOnceAndLeftOut_data() {

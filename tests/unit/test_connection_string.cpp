@@ -24,8 +24,12 @@ private Q_SLOTS:
             << ConnectionProfile{"db", "u", "p", "d", "abc"}
             << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=db;USER=u;PASSWORD=p;DATABASE=d;PORT=abc;";
         QTest::newRow("blanks kept") << ConnectionProfile{" db ", "u ", " p", "d", " 3306"}
-                                     << "DRIVER={MySQL ODBC 5.1 Driver};SERVER= db ;USER=u ;"
-                                        "PASSWORD= p;DATABASE=d;PORT= 3306;";
+                                     << "DRIVER={MySQL ODBC 5.1 Driver};SERVER={ db };USER={u };"
+                                        "PASSWORD={ p};DATABASE=d;PORT={ 3306};";
+        QTest::newRow("inner blank, tab at the end")
+            << ConnectionProfile{"h", "a b", "pw\t", "d", "1"}
+            << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=h;USER=a b;PASSWORD={pw\t};DATABASE=d;"
+               "PORT=1;";
         QTest::newRow("non-ASCII and = unchanged")
             << ConnectionProfile{"h", "jürgen", "a=b", "日本", "1"}
             << "DRIVER={MySQL ODBC 5.1 Driver};SERVER=h;USER=jürgen;PASSWORD=a=b;DATABASE=日本;"
@@ -48,6 +52,8 @@ private Q_SLOTS:
                                             << "PASSWORD={{abc};";
         QTest::newRow("lone closing brace") << "ab}"
                                             << "PASSWORD={ab}}};";
+        QTest::newRow("edge blanks") << " pw "
+                                     << "PASSWORD={ pw };";
     }
     void bracesValuesThatCouldBreakTheString() {
         QFETCH(QString, password);

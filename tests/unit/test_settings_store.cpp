@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "platform/SettingsStore.h"
+#include "support/ScriptedUi.h"
 
 using fs::SettingsStore;
 
@@ -41,6 +42,29 @@ private Q_SLOTS:
         QCOMPARE(other.readInteger("Match Case", 0), 1);
         QCOMPARE(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The config folder is a file: nothing can be saved, every value stays readable, and the user
+    // hears of it once, with the place and the reason.
+    void unsavableSettingsAreKeptAndReportedOnce() {
+        QFile blocker(dir_.filePath("config-is-a-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString file = blocker.fileName() + "/Quarrytek/Fieldsifter.conf";
+        fs::test::ScriptedUi ui;
+        SettingsStore store(file);
+        store.reportFailuresTo(ui);
+        store.write("MyUser", "bob");
+        store.write("MyPort", "3307");
+        QCOMPARE(store.readText("MyUser", ""), QString("bob"));
+        QCOMPARE(store.readText("MyPort", ""), QString("3307"));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].title, QString("Fieldsifter"));
+        QCOMPARE(ui.messages[0].icon, fs::UiServices::Icon::Information);
+        QCOMPARE(ui.messages[0].text, "Settings cannot be saved to " + file +
+                                          ": Not a directory. Changes are kept until the "
+                                          "program ends.");
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void textSurvivesExactly_data() {

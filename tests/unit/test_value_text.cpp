@@ -55,11 +55,11 @@ private Q_SLOTS:
         addConverted("de no rounding", kGerman, ValueKind::Decimal,
                      "12345678901234567890.123456789", "12345678901234567890,123456789");
         addConverted("de real", kGerman, ValueKind::Real, "1.5e-07", "1,5e-07");
-        addConverted("de date", kGerman, ValueKind::Date, "2024-02-29", "29.02.24");
+        addConverted("de date", kGerman, ValueKind::Date, "2024-02-29", "29.02.2024");
         addConverted("de datetime", kGerman, ValueKind::DateTime, "2023-12-31 14:05:09",
-                     "31.12.23 14:05:09");
+                     "31.12.2023 14:05:09");
         addConverted("de datetime fraction", kGerman, ValueKind::DateTime,
-                     "2023-12-31 14:05:09.250000", "31.12.23 14:05:09,250000");
+                     "2023-12-31 14:05:09.250000", "31.12.2023 14:05:09,250000");
         addRaw("de time", kGerman, ValueKind::Time, "14:05:09");
         addConverted("de time fraction", kGerman, ValueKind::Time, "14:05:09.5", "14:05:09,5");
         addRaw("de zero date", kGerman, ValueKind::Date, "0000-00-00");
@@ -70,11 +70,11 @@ private Q_SLOTS:
         addRaw("de bad datetime tail", kGerman, ValueKind::DateTime, "2023-12-31 14:05:09x");
 
         addRaw("us decimal", kUs, ValueKind::Decimal, "-1234.5");
-        addConverted("us date", kUs, ValueKind::Date, "2023-12-31", "12/31/23");
+        addConverted("us date", kUs, ValueKind::Date, "2023-12-31", "12/31/2023");
         addConverted("us datetime", kUs, ValueKind::DateTime, "2023-12-31 14:05:09",
-                     "12/31/23 2:05:09 PM");
+                     "12/31/2023 2:05:09 PM");
         addConverted("us midnight", kUs, ValueKind::DateTime, "2023-01-02 00:00:00",
-                     "1/2/23 12:00:00 AM");
+                     "1/2/2023 12:00:00 AM");
         addConverted("us time", kUs, ValueKind::Time, "14:05:09", "2:05:09 PM");
         addConverted("us time fraction", kUs, ValueKind::Time, "14:05:09.25", "2:05:09.25 PM");
         addRaw("us long time", kUs, ValueKind::Time, "838:59:59");
@@ -93,6 +93,12 @@ private Q_SLOTS:
         addRaw("sv datetime", swedish, ValueKind::DateTime, "2023-12-31 14:05:09");
         addConverted("sv datetime fraction", swedish, ValueKind::DateTime, "2023-12-31 14:05:09.5",
                      "2023-12-31 14:05:09,5");
+        addConverted("de 1913 keeps its century", kGerman, ValueKind::Date, "1913-02-28",
+                     "28.02.1913");
+        addConverted("us 1913 keeps its century", kUs, ValueKind::DateTime, "1913-02-28 13:45:59",
+                     "2/28/1913 1:45:59 PM");
+        addConverted("fr already four digits", QLocale(QLocale::French, QLocale::France),
+                     ValueKind::Date, "2024-02-29", "29/02/2024");
         addRaw("zh zone first", QLocale(QLocale::Chinese, QLocale::China), ValueKind::Time,
                "14:05:09");
         addConverted("fa zone in brackets", QLocale(QLocale::Persian, QLocale::Iran),

@@ -44,6 +44,30 @@ qsizetype endOfSeconds(QStringView format) {
     return end;
 }
 
+// The format with every year token outside quotes widened to four digits ("dd.MM.yy" becomes
+// "dd.MM.yyyy"): a two-digit year makes 1913 and 2013 look alike and hides the year from searches.
+QString withFullYear(QStringView format) {
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'y') {
+            qsizetype run = 1;
+            while (i + run < format.size() && format[i + run] == u'y') {
+                ++run;
+            }
+            result += run < 4 ? QStringLiteral("yyyy") : format.sliced(i, run).toString();
+            i += run;
+            continue;
+        }
+        result += c;
+        ++i;
+    }
+    return result;
+}
+
 }  // namespace
 
 ValueTextConverter::ValueTextConverter(const QLocale& locale)
@@ -52,7 +76,7 @@ ValueTextConverter::ValueTextConverter(const QLocale& locale)
     decimalPoint_ = locale_.decimalPoint();
     convertsSign_ = negativeSign_ != u"-";
     convertsPoint_ = decimalPoint_ != u".";
-    dateFormat_ = locale_.dateFormat(QLocale::ShortFormat);
+    dateFormat_ = withFullYear(locale_.dateFormat(QLocale::ShortFormat));
     rawDateFormat_ = dateFormat_ == u"yyyy-MM-dd";
     const QString timeFormat = withoutTimeZone(locale_.timeFormat(QLocale::LongFormat));
     timeFormat_ = timeFormat;

@@ -16,7 +16,7 @@ namespace fs::criteria {
 //  - Integer (TINYINT to BIGINT, YEAR), Decimal (DECIMAL, NUMERIC), Real (FLOAT, DOUBLE): the raw
 //    digits exactly, never rounded and without group separators, with '-' replaced by the locale's
 //    negative sign and '.' by its decimal point.
-//  - Date (DATE): the locale's short date format.
+//  - Date (DATE): the locale's short date format with a four-digit year.
 //  - DateTime (DATETIME, TIMESTAMP): the short date, one space, then the time as for Time.
 //  - Time (TIME): the locale's long time format without its time-zone part, so seconds are kept;
 //    fractional seconds follow the seconds after the locale's decimal point, digit for digit.
