@@ -84,8 +84,8 @@ class CaptionFitTest : public QObject {
 private Q_SLOTS:
     void everyCaptionFitsItsControl() {
         AppFixture app;
-        QWidget* login = app.login.get();
-        QWidget* search = &app.login->searchWindow();
+        QWidget* login = &app.program->loginWindow();
+        QWidget* search = &app.program->searchWindow();
         qInfo() << "face used:" << QFontInfo(login->font()).family();
         QStringList cut;
         for (QWidget* window : {login, search}) {

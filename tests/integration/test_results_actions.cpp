@@ -480,7 +480,7 @@ private Q_SLOTS:
                     (void)setegid(0);
                 }
             });
-            program.window.PushButton6->click();
+            saveTextButton(program.window)->click();
         }
 
         QVERIFY2(program.messageTitles() == QStringList{"Fieldsifter"},
@@ -502,7 +502,7 @@ private Q_SLOTS:
         program.app.ui.saveAnswers = {path};
         program.app.ui.questionAnswers = {UiServices::Answer::Yes};
 
-        program.window.PushButton2->click();
+        saveCommaDelimitedButton(program.window)->click();
 
         QCOMPARE(program.messageTitles(), QStringList{"Fieldsifter"});
         char bytes[64] = {};
@@ -520,7 +520,7 @@ private Q_SLOTS:
         rows[0][0] = QString(1000000, u'w');
         program.setRows({"Results", "Row"}, rows);
 
-        program.window.PushButton3->click();
+        copyButton(program.window)->click();
 
         QCOMPARE(program.messageTitles(), QStringList{"Application Error"});
         QVERIFY2(program.app.ui.messages.constFirst().text.startsWith(
@@ -536,19 +536,19 @@ private Q_SLOTS:
         Program program;
         program.setRows({"Results", "Row"}, {{huge, "1"}});
         program.results().publish();
-        const QAbstractItemModel* view = program.window.ListView1->model();
+        const QAbstractItemModel* view = resultsView(program.window)->model();
         for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
             const QString shown = view->data(view->index(0, 0), role).toString();
             QCOMPARE(shown, huge.first(fs::ResultsModel::kDisplayLimit) + QChar(0x2026));
         }
         QCOMPARE(view->data(view->index(0, 1), Qt::DisplayRole).toString(), QString("1"));
 
-        program.window.PushButton3->click();
+        copyButton(program.window)->click();
         QCOMPARE(program.app.ui.clipboard, huge + "\t1\r\n");
 
         QTemporaryDir dir;
         program.app.ui.saveAnswers = {dir.filePath("out.txt")};
-        program.window.PushButton6->click();
+        saveTextButton(program.window)->click();
         QCOMPARE(contents(dir.filePath("out.txt")), huge.toUtf8() + "\r\n");
     }
 
