@@ -19,8 +19,8 @@
 #include "connection/ConnectionString.h"
 #include "connection/Form1.h"
 #include "platform/SettingsStore.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/Form2.h"
 #include "search/criteria/Criterion.h"
@@ -39,10 +39,10 @@ fs::ConnectionProfile profile(const QString& database) {
 }
 
 void exec(const QString& database, const QStringList& statements) {
-    fs::odbc::Connection connection;
+    fs::db::Connection connection;
     connection.open(fs::BuildConnectionString(profile(database)));
     for (const QString& statement : statements) {
-        fs::odbc::RecordSet ignored = connection.execute(statement);
+        fs::db::RecordSet ignored = connection.execute(statement);
     }
 }
 
@@ -92,9 +92,9 @@ Figures walk() {
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    fs::odbc::Connection connection;
+    fs::db::Connection connection;
     connection.open(fs::BuildConnectionString(profile("fieldsifter_bench")));
-    fs::odbc::RecordSet records;
+    fs::db::RecordSet records;
     records.open("select * from `t`", connection);
     qint64 characters = 0;
     for (; !records.eof(); records.moveNext()) {

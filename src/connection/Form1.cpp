@@ -13,7 +13,7 @@
 #include "connection/TableDiscovery.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
-#include "platform/odbc/Connection.h"
+#include "platform/db/Connection.h"
 #include "search/Form2.h"
 #include "shell/AppContext.h"
 #include "shell/ErrorReport.h"
@@ -225,7 +225,7 @@ void Form1::PushButton4_Click() {
 
 void Form1::PushButton5_Click() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton5_Click"));
-    std::optional<odbc::Connection> connection;
+    std::optional<db::Connection> connection;
     report.step(100, [&] { connection.emplace(); });
     try {
         pointer_->set(MousePointer::Hourglass);

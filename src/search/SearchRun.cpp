@@ -11,8 +11,8 @@
 #include "connection/SqlText.h"
 #include "connection/TableDiscovery.h"
 #include "platform/UiServices.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/Form2.h"
 #include "shell/AppContext.h"
@@ -118,9 +118,9 @@ bool SearchRun::askUserText() {
 }
 
 void SearchRun::execute() {
-    std::optional<odbc::Connection> connection;
-    odbc::RecordSet first;
-    odbc::RecordSet second;
+    std::optional<db::Connection> connection;
+    db::RecordSet first;
+    db::RecordSet second;
     report_.step(100, [&] { connection.emplace(); });
 
     if (criteria::needsUserText(window_.Combo1->currentText())) {
@@ -138,7 +138,7 @@ void SearchRun::execute() {
     });
     if (connection) {
         report_.step(line::kCursorLocation,
-                     [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
+                     [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
     const bool opened = connection && report_.step(line::kOpenConnection, [&] {
         connection->open(BuildConnectionString(window_.login().profile()));
@@ -160,7 +160,7 @@ void SearchRun::execute() {
     }
 }
 
-void SearchRun::commonEnding(odbc::Connection& connection) {
+void SearchRun::commonEnding(db::Connection& connection) {
     report_.step(line::kCloseConnection, [&] { connection.close(); });
     report_.step(line::kResetProgress, [&] { window_.ProgressBar1->setValue(0); });
     report_.step(line::kResetPointer, [&] { window_.pointer().set(MousePointer::Default); });
@@ -169,8 +169,8 @@ void SearchRun::commonEnding(odbc::Connection& connection) {
     });
 }
 
-QStringView SearchRun::valueText(odbc::RecordSet& records, int field, bool* isNull) {
-    const odbc::FieldValue value = records.field(field);
+QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull) {
+    const db::FieldValue value = records.field(field);
     *isNull = value.isNull;
     if (value.isNull) {
         return QStringView();
@@ -181,8 +181,8 @@ QStringView SearchRun::valueText(odbc::RecordSet& records, int field, bool* isNu
     return converter_.toText(value.kind, value.text, scratch_[size_t(field)]);
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
-                                              odbc::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection,
+                                              db::RecordSet& records) {
     ResultsModel& results = window_.results();
     report_.step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
@@ -208,10 +208,10 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table.
 SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
-                                          odbc::Connection& connection, odbc::RecordSet& records) {
+                                          db::Connection& connection, db::RecordSet& records) {
     if (!report_.step(line::kOpenTable, [&] {
             records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
-                         odbc::CursorType::Static, odbc::LockType::Optimistic);
+                         db::CursorType::Static, db::LockType::Optimistic);
         })) {
         return Outcome::Finished;
     }
@@ -253,8 +253,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
     return Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
-                                             odbc::RecordSet& selection, odbc::RecordSet& layout) {
+SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection,
+                                             db::RecordSet& selection, db::RecordSet& layout) {
     QString selectList;
     report_.step(line::kSelectList, [&] {
         const int items = window_.ListView2->topLevelItemCount();
@@ -281,14 +281,14 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
     if (!report_.step(line::kOpenSelection, [&] {
             selection.open(
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
-                connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
+                connection, db::CursorType::Static, db::LockType::Optimistic);
         })) {
         return Outcome::Finished;  // nothing to walk: straight to the common ending
     }
     // Only the layout's field names are used, so no row of it is fetched.
     report_.step(line::kOpenLayout, [&] {
         layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
-                    connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
+                    connection, db::CursorType::Static, db::LockType::Optimistic);
     });
     ResultsModel& results = window_.results();
     report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
@@ -346,7 +346,7 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
     return Outcome::Finished;
 }
 
-void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
+void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
                                const std::vector<QString>& layoutColumns) {
     const std::optional<Criterion> criterion =
         criteria::criterionFromText(window_.Combo1->currentText());
@@ -366,7 +366,7 @@ void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
 
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
-void SearchRun::testEntireRow(odbc::RecordSet& selection) {
+void SearchRun::testEntireRow(db::RecordSet& selection) {
     const std::optional<Criterion> criterion =
         criteria::criterionFromText(window_.Combo1->currentText());
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {

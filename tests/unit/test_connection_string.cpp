@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "connection/ConnectionString.h"
-#include "platform/odbc/Reachability.h"
+#include "platform/db/ConnectionAttributes.h"
 
 using fs::BuildConnectionString;
 using fs::ConnectionProfile;
@@ -55,16 +55,16 @@ private Q_SLOTS:
         const QString text = BuildConnectionString({"h", "u", password, "d", "1"});
         QVERIFY2(text.contains(";" + pair + "DATABASE=d;"), qPrintable(text));
         // The driver-side reading of the string gives back the password and the real database.
-        QCOMPARE(fs::odbc::connectionAttribute(text, "PASSWORD"), password);
-        QCOMPARE(fs::odbc::connectionAttribute(text, "DATABASE"), QString("d"));
+        QCOMPARE(fs::db::connectionAttribute(text, "PASSWORD"), password);
+        QCOMPARE(fs::db::connectionAttribute(text, "DATABASE"), QString("d"));
     }
 
     void readsAttributesBack() {
         const QString text = BuildConnectionString({"db.example", "u", "p", "d", " 3307"});
-        QCOMPARE(fs::odbc::connectionAttribute(text, "SERVER"), QString("db.example"));
-        QCOMPARE(fs::odbc::connectionAttribute(text, "port"), QString(" 3307"));
-        QCOMPARE(fs::odbc::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
-        QVERIFY(fs::odbc::connectionAttribute(text, "OPTION").isEmpty());
+        QCOMPARE(fs::db::connectionAttribute(text, "SERVER"), QString("db.example"));
+        QCOMPARE(fs::db::connectionAttribute(text, "port"), QString(" 3307"));
+        QCOMPARE(fs::db::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
+        QVERIFY(fs::db::connectionAttribute(text, "OPTION").isEmpty());
     }
 };
 

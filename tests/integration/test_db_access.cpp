@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "connection/ConnectionString.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/OdbcError.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/RecordSet.h"
 #include "support/TestServer.h"
 
 using fs::ValueKind;
-using fs::odbc::Connection;
-using fs::odbc::RecordSet;
+using fs::db::Connection;
+using fs::db::RecordSet;
 using fs::test::TestServer;
 
-class OdbcAccessTest : public QObject {
+class DbAccessTest : public QObject {
     Q_OBJECT
 
     QString database_;
@@ -31,7 +31,7 @@ class OdbcAccessTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         FS_REQUIRE_SERVER();
-        database_ = TestServer::createDatabase("odbc");
+        database_ = TestServer::createDatabase("dbaccess");
         TestServer::exec(
             {"CREATE TABLE v (id INT PRIMARY KEY, t MEDIUMTEXT, n INT, d DECIMAL(10,2), dt "
              "DATETIME, "
@@ -102,7 +102,7 @@ private Q_SLOTS:
         }
         rows.moveNext();
         QVERIFY(rows.eof());
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.moveNext());
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error, rows.moveNext());
     }
 
     void boundAndLongColumnsAlternateCorrectly() {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         try {
             connection.open(fs::BuildConnectionString(profile));
             QFAIL("a wrong password connected");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("Access denied"),
                      qPrintable(error.description()));
             QCOMPARE(error.sqlState(), QString("28000"));
@@ -168,7 +168,7 @@ private Q_SLOTS:
         try {
             rows.open("select * from `no_such_table`", good);
             QFAIL("a missing table opened");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("doesn't exist"),
                      qPrintable(error.description()));
         }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         Connection connection;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error,
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error,
                                  connection.open(fs::BuildConnectionString(profile)));
         QVERIFY(timer.elapsed() < 10'000);
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         try {
             connection.open(fs::BuildConnectionString(profile));
             QFAIL("connected to a server that never answers");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("no answer within 1 s"),
                      qPrintable(error.description()));
         }
@@ -230,9 +230,9 @@ private Q_SLOTS:
 
     void passwordsWithSeparatorsConnect() {
         const QString password = "x;y}z{w";
-        TestServer::createReader("odbc_braces", password, database_);
+        TestServer::createReader("db_braces", password, database_);
         auto profile = TestServer::adminProfile(database_);
-        profile.user = "odbc_braces";
+        profile.user = "db_braces";
         profile.password = password;
         Connection connection;
         connection.open(fs::BuildConnectionString(profile));
@@ -246,9 +246,9 @@ private Q_SLOTS:
     void aRecordSetOnAClosedConnectionFails() {
         Connection connection;
         RecordSet rows;
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.open("select 1", connection));
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error, rows.open("select 1", connection));
     }
 };
 
-QTEST_GUILESS_MAIN(OdbcAccessTest)
-#include "test_odbc_access.moc"
+QTEST_GUILESS_MAIN(DbAccessTest)
+#include "test_db_access.moc"
