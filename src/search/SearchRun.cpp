@@ -121,7 +121,11 @@ void SearchRun::execute() {
     std::optional<db::Connection> connection;
     db::RecordSet first;
     db::RecordSet second;
-    report_.step(100, [&] { connection.emplace(); });
+    report_.step(100, [&] {
+        connection.emplace();
+        // While a result's next rows are on their way, the windows keep repainting.
+        connection->setWaitHook([this] { window_.context().ui.processEvents(); });
+    });
 
     if (criteria::needsUserText(window_.Combo1->currentText())) {
         bool proceed = false;
@@ -157,6 +161,10 @@ void SearchRun::execute() {
     window_.results().publish();
     if (outcome == Outcome::Finished) {
         commonEnding(*connection);
+    } else if (outcome == Outcome::ConnectionLost) {
+        // Reported once; like a failed open, the run does not end in "Done.".
+        window_.ProgressBar1->setValue(0);
+        window_.pointer().set(MousePointer::Default);
     }
 }
 
@@ -181,8 +189,7 @@ QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull
     return converter_.toText(value.kind, value.text, scratch_[size_t(field)]);
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection,
-                                              db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
     ResultsModel& results = window_.results();
     report_.step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
@@ -198,8 +205,9 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection,
         if (entry == kSearchAllTables) {
             continue;
         }
-        if (searchTable(entry, tableIndex, connection, records) == Outcome::Aborted) {
-            return Outcome::Aborted;
+        const Outcome outcome = searchTable(entry, tableIndex, connection, records);
+        if (outcome != Outcome::Finished) {
+            return outcome;
         }
     }
     return Outcome::Finished;
@@ -209,10 +217,14 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection,
 // the search goes on with the next table.
 SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
                                           db::Connection& connection, db::RecordSet& records) {
-    if (!report_.step(line::kOpenTable, [&] {
-            records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
-                         db::CursorType::Static, db::LockType::Optimistic);
-        })) {
+    try {
+        records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
+                     db::CursorType::Static, db::LockType::Optimistic);
+    } catch (const Failure& failure) {
+        report_.report(line::kOpenTable, failure.description());
+        return failure.connectionLost() ? Outcome::ConnectionLost : Outcome::Finished;
+    } catch (const std::exception& failure) {
+        report_.report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
         return Outcome::Finished;
     }
     ResultsModel& results = window_.results();
@@ -248,13 +260,17 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
         }
     } catch (const Failure& failure) {
         report_.report(at, failure.description());
+        if (failure.connectionLost()) {
+            records.close();
+            return Outcome::ConnectionLost;  // every further table would fail the same way
+        }
     }
     report_.step(line::kCloseTable, [&] { records.close(); });
     return Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection,
-                                             db::RecordSet& selection, db::RecordSet& layout) {
+SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& selection,
+                                             db::RecordSet& layout) {
     QString selectList;
     report_.step(line::kSelectList, [&] {
         const int items = window_.ListView2->topLevelItemCount();

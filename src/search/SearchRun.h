@@ -27,7 +27,7 @@ public:
     void execute();
 
 private:
-    enum class Outcome { Finished, Aborted };
+    enum class Outcome { Finished, Aborted, ConnectionLost };
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);

@@ -2,6 +2,7 @@
 
 #include "connection/ConnectionString.h"
 #include "platform/db/ConnectionAttributes.h"
+#include "platform/db/Error.h"
 
 using fs::BuildConnectionString;
 using fs::ConnectionProfile;
@@ -65,6 +66,33 @@ private Q_SLOTS:
         QCOMPARE(fs::db::connectionAttribute(text, "port"), QString(" 3307"));
         QCOMPARE(fs::db::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
         QVERIFY(fs::db::connectionAttribute(text, "OPTION").isEmpty());
+    }
+
+    void readsConnectionStringsLikeADriverManager() {
+        const auto read = fs::db::readConnectionString(
+            "driver = MySQL ODBC 5.1 Driver ;Server= db.example ;user=u;"
+            "PASSWORD={ a;b}}c{ };Database=d;PORT= 3307 ;");
+        QCOMPARE(read.server, QString("db.example"));
+        QCOMPARE(read.user, QString("u"));
+        QCOMPARE(read.password, QString(" a;b}c{ "));  // braced: blanks and separators kept
+        QCOMPARE(read.database, QString("d"));
+        QCOMPARE(read.port, 3307u);
+        QCOMPARE(fs::db::readConnectionString("DRIVER={MySQL ODBC 5.1 Driver};PORT=;").port, 0u);
+
+        for (const char* text : {"DRIVER={MariaDB Unicode};SERVER=h;", "SERVER=h;PORT=1;"}) {
+            try {
+                fs::db::readConnectionString(text);
+                QFAIL(text);
+            } catch (const fs::db::Error& error) {
+                QVERIFY2(error.description().contains("MySQL ODBC 5.1 Driver"), text);
+            }
+        }
+        try {
+            fs::db::readConnectionString("DRIVER={MySQL ODBC 5.1 Driver};PORT=abc;");
+            QFAIL("a port that is not a number was accepted");
+        } catch (const fs::db::Error& error) {
+            QVERIFY2(error.description().contains("'abc'"), qPrintable(error.description()));
+        }
     }
 };
 
