@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -8,6 +10,7 @@
 #include "search/criteria/Criterion.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
+#include "support/PrivateServer.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
@@ -209,6 +212,39 @@ private Q_SLOTS:
         QCOMPARE(yields, 2);
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!window.searching());
+    }
+
+    void aConnectionLostMidTableIsReportedOnceAndEndsTheRun() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        // The server is killed while the first view streams (it pauses before row 2500); two
+        // more tables come after it.
+        QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
+                             "CREATE TABLE t (id INT PRIMARY KEY, t VARCHAR(60));"
+                             "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000;"
+                             "CREATE VIEW a1 AS SELECT id, IF(id = 2500, SLEEP(30), 0) AS s FROM t;"
+                             "CREATE VIEW a2 AS SELECT * FROM t;",
+                             &error),
+                 qPrintable(error));
+        AppFixture app;
+        fs::Form2& window = app.moveOn(server.profile("p"));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        bool killed = false;
+        app.ui.onProcessEvents = [&] {
+            if (!killed && window.ProgressBar1->value() >= 10) {
+                killed = true;
+                server.signal(SIGKILL);
+            }
+        };
+        window.PushButton1_Click();
+        QVERIFY(killed);
+        QCOMPARE(app.ui.messages.size(), 1);
+        QCOMPARE(app.ui.messages.first().title, QString("Application Error"));
+        QVERIFY2(app.ui.messages.first().text.contains("at line 170"),
+                 qPrintable(app.ui.messages.first().text));
+        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
     }
 };
 
