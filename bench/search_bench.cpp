@@ -1,6 +1,6 @@
 // Times the search against the raw transfer of the same rows.
 //
-// Needs a MariaDB server and the ODBC driver registration (scripts/bench provides both) and
+// Needs a MariaDB server (scripts/bench provides one) and
 // these variables: FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create a
 // database). Optional: FIELDSIFTER_BENCH_ROWS (default 1000000).
 //
