@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/db/Error.h"
 #include "platform/db/RecordSet.h"
@@ -21,14 +22,20 @@ Connection::~Connection() {
     close();
 }
 
-Connection::Connection(Connection&&) noexcept = default;
+Connection::Connection(Connection&& other) noexcept
+    : attributes_(std::exchange(other.attributes_, std::nullopt)),
+      sessions_(std::move(other.sessions_)),
+      waitHook_(std::move(other.waitHook_)),
+      cursorLocation_(other.cursorLocation_),
+      mode_(other.mode_),
+      commandTimeout_(other.commandTimeout_),
+      connectionTimeout_(other.connectionTimeout_) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
-        attributes_ = std::move(other.attributes_);
+        attributes_ = std::exchange(other.attributes_, std::nullopt);
         sessions_ = std::move(other.sessions_);
-        other.attributes_.reset();
         waitHook_ = std::move(other.waitHook_);
         cursorLocation_ = other.cursorLocation_;
         mode_ = other.mode_;
