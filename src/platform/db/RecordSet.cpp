@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <QRegularExpression>
 #include <cstdlib>
 
 #include "platform/db/Error.h"
@@ -69,6 +70,12 @@ bool isSelect(const QString& statement) {
     static const QLatin1String select("select");
     return statement.startsWith(select, Qt::CaseInsensitive) &&
            (statement.size() == select.size() || !statement[select.size()].isLetterOrNumber());
+}
+
+bool endsWithLimitZero(const QString& statement) {
+    static const QRegularExpression limitZero(QStringLiteral("\\blimit\\s+0$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return limitZero.match(statement).hasMatch();
 }
 
 unsigned seconds(int value) {
@@ -141,7 +148,9 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
                     QStringLiteral("08003"));
     }
     const QString bare = bareStatement(statement);
-    const qint64 counted = isSelect(bare) ? countRows(connection, bare) : -1;
+    const qint64 counted = !isSelect(bare)           ? -1
+                           : endsWithLimitZero(bare) ? 0  // names the fields only
+                                                     : countRows(connection, bare);
     std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
     MYSQL* mysql = session->handle();
     const QByteArray text = statement.toUtf8();
