@@ -1,6 +1,6 @@
 // Times the search against the raw transfer of the same rows.
 //
-// Needs a MariaDB server and the ODBC driver registration (scripts/bench provides both) and
+// Needs a MariaDB server (scripts/bench provides one) and
 // these variables: FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create a
 // database). Optional: FIELDSIFTER_BENCH_ROWS (default 1000000).
 //
@@ -22,8 +22,8 @@
 #include "connection/ConnectionString.h"
 #include "connection/LoginWindow.h"
 #include "platform/SettingsStore.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/SearchWindow.h"
 #include "search/criteria/Criterion.h"
@@ -43,10 +43,10 @@ fs::ConnectionProfile profile(const QString& database) {
 }
 
 void exec(const QString& database, const QStringList& statements) {
-    fs::odbc::Connection connection;
+    fs::db::Connection connection;
     connection.open(fs::BuildConnectionString(profile(database)));
     for (const QString& statement : statements) {
-        fs::odbc::RecordSet ignored = connection.execute(statement);
+        fs::db::RecordSet ignored = connection.execute(statement);
     }
 }
 
@@ -96,9 +96,9 @@ Figures walk() {
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    fs::odbc::Connection connection;
+    fs::db::Connection connection;
     connection.open(fs::BuildConnectionString(profile("fieldsifter_bench")));
-    fs::odbc::RecordSet records;
+    fs::db::RecordSet records;
     records.open("select * from `t`", connection);
     qint64 characters = 0;
     for (; !records.eof(); records.moveNext()) {

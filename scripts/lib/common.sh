@@ -9,21 +9,6 @@ fs_build() {
     cmake --build "$FS_BUILD" -j"$(nproc)"
 }
 
-fs_driver_library() {
-    dpkg -L odbc-mariadb | grep -m1 '/libmaodbc\.so$'
-}
-
-# Writes an odbcinst.ini registering MariaDB Connector/ODBC under the driver name the program
-# uses, into folder $1.
-fs_write_odbcinst() {
-    cat >"$1/odbcinst.ini" <<INI
-[MySQL ODBC 5.1 Driver]
-Description = MariaDB Connector/ODBC under the driver name the program uses
-Driver      = $(fs_driver_library)
-Threading   = 0
-INI
-}
-
 fs_port_in_use() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }

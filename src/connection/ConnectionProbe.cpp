@@ -1,12 +1,12 @@
 #include "connection/ConnectionProbe.h"
 
 #include "platform/Failure.h"
-#include "platform/odbc/Connection.h"
+#include "platform/db/Connection.h"
 
 namespace fs {
 
 bool CanConnectToMySQL(const ConnectionProfile& profile) {
-    odbc::Connection connection;  // a failure here is the layer's, not the login's
+    db::Connection connection;  // a failure here is the layer's, not the login's
     try {
         connection.open(BuildConnectionString(profile));
         return true;

@@ -13,7 +13,7 @@
 #include "connection/NextWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
-#include "platform/odbc/Connection.h"
+#include "platform/db/Connection.h"
 #include "shell/AppContext.h"
 #include "shell/ErrorReport.h"
 #include "shell/FaceColors.h"
@@ -213,7 +213,7 @@ void LoginWindow::showHelp() {
 
 void LoginWindow::testConnection() {
     ErrorReport report(context_.ui, this, QStringLiteral("Form1.PushButton5_Click"));
-    std::optional<odbc::Connection> connection;
+    std::optional<db::Connection> connection;
     report.step(100, [&] { connection.emplace(); });
     try {
         pointer_->set(MousePointer::Hourglass);

@@ -4,8 +4,8 @@
 
 #include "connection/SqlText.h"
 #include "platform/UiServices.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "shell/ErrorReport.h"
 #include "shell/WindowPointer.h"
 
@@ -18,11 +18,11 @@ QString fieldListingStatement(const QString& table) {
 
 void listTables(TableList& tableList, const DiscoveryContext& context) {
     ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.AddMySQLToCombo"));
-    std::optional<odbc::Connection> connection;
-    odbc::RecordSet tables;
+    std::optional<db::Connection> connection;
+    db::RecordSet tables;
     report.step(100, [&] { connection.emplace(); });
     if (connection) {
-        report.step(104, [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
+        report.step(104, [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
     bool listed = connection && report.step(106, [&] {
         connection->open(BuildConnectionString(context.profile()));
@@ -57,21 +57,21 @@ void listTables(TableList& tableList, const DiscoveryContext& context) {
 void listFields(const QString& table, FieldList& fieldList, WindowPointer& pointer,
                 const DiscoveryContext& context) {
     ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.ListFields"));
-    std::optional<odbc::Connection> connection;
-    odbc::RecordSet fields;
+    std::optional<db::Connection> connection;
+    db::RecordSet fields;
     report.step(100, [&] { connection.emplace(); });
     report.step(104, [&] { pointer.set(MousePointer::Hourglass); });
     if (connection) {
         report.step(106, [&] { connection->setCommandTimeout(5000); });
         report.step(108, [&] { connection->setConnectionTimeout(5000); });
-        report.step(110, [&] { connection->setMode(odbc::ConnectMode::ReadWrite); });
+        report.step(110, [&] { connection->setMode(db::ConnectMode::ReadWrite); });
     }
     bool opened = connection && report.step(112, [&] {
         connection->open(BuildConnectionString(context.profile()));
     });
     opened = opened && report.step(114, [&] {
-        fields.open(fieldListingStatement(table), *connection, odbc::CursorType::Static,
-                    odbc::LockType::Optimistic);
+        fields.open(fieldListingStatement(table), *connection, db::CursorType::Static,
+                    db::LockType::Optimistic);
     });
     report.step(116, [&] { fieldList.clearFields(); });
     if (opened) {

@@ -14,6 +14,9 @@ public:
 
     const QString& description() const noexcept { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
+    // True when the failure ended the connection to the server itself, so that nothing more can
+    // be read over it; false for a statement refused on a live connection.
+    virtual bool connectionLost() const noexcept { return false; }
 
 private:
     QString description_;

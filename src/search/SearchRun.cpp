@@ -5,8 +5,8 @@
 #include "connection/SqlText.h"
 #include "connection/TableDiscovery.h"
 #include "platform/UiServices.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/SearchTarget.h"
 #include "shell/AppContext.h"
@@ -112,10 +112,14 @@ bool SearchRun::askUserText() {
 }
 
 void SearchRun::execute() {
-    std::optional<odbc::Connection> connection;
-    odbc::RecordSet first;
-    odbc::RecordSet second;
-    report_.step(100, [&] { connection.emplace(); });
+    std::optional<db::Connection> connection;
+    db::RecordSet first;
+    db::RecordSet second;
+    report_.step(100, [&] {
+        connection.emplace();
+        // While a result's next rows are on their way, the windows keep repainting.
+        connection->setWaitHook([this] { ui_.processEvents(); });
+    });
 
     if (criteria::needsUserText(target_.criterionText())) {
         bool proceed = false;
@@ -131,7 +135,7 @@ void SearchRun::execute() {
     });
     if (connection) {
         report_.step(line::kCursorLocation,
-                     [&] { connection->setCursorLocation(odbc::CursorLocation::Client); });
+                     [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
     const bool opened = connection && report_.step(line::kOpenConnection, [&] {
         connection->open(BuildConnectionString(target_.loginProfile()));
@@ -150,10 +154,14 @@ void SearchRun::execute() {
     target_.results().publish();
     if (outcome == Outcome::Finished) {
         commonEnding(*connection);
+    } else if (outcome == Outcome::ConnectionLost) {
+        // Reported once; like a failed open, the run does not end in "Done.".
+        target_.setProgress(0);
+        target_.pointer().set(MousePointer::Default);
     }
 }
 
-void SearchRun::commonEnding(odbc::Connection& connection) {
+void SearchRun::commonEnding(db::Connection& connection) {
     report_.step(line::kCloseConnection, [&] { connection.close(); });
     report_.step(line::kResetProgress, [&] { target_.setProgress(0); });
     report_.step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
@@ -162,8 +170,8 @@ void SearchRun::commonEnding(odbc::Connection& connection) {
     });
 }
 
-QStringView SearchRun::valueText(odbc::RecordSet& records, int field, bool* isNull) {
-    const odbc::FieldValue value = records.field(field);
+QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull) {
+    const db::FieldValue value = records.field(field);
     *isNull = value.isNull;
     if (value.isNull) {
         return QStringView();
@@ -174,8 +182,7 @@ QStringView SearchRun::valueText(odbc::RecordSet& records, int field, bool* isNu
     return converter_.toText(value.kind, value.text, scratch_[size_t(field)]);
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
-                                              odbc::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
     ResultsModel& results = target_.results();
     report_.step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
@@ -191,8 +198,9 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
         if (entry == kSearchAllTables) {
             continue;
         }
-        if (searchTable(entry, tableIndex, connection, records) == Outcome::Aborted) {
-            return Outcome::Aborted;
+        const Outcome outcome = searchTable(entry, tableIndex, connection, records);
+        if (outcome != Outcome::Finished) {
+            return outcome;
         }
     }
     return Outcome::Finished;
@@ -201,11 +209,15 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table.
 SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
-                                          odbc::Connection& connection, odbc::RecordSet& records) {
-    if (!report_.step(line::kOpenTable, [&] {
-            records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
-                         odbc::CursorType::Static, odbc::LockType::Optimistic);
-        })) {
+                                          db::Connection& connection, db::RecordSet& records) {
+    try {
+        records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
+                     db::CursorType::Static, db::LockType::Optimistic);
+    } catch (const Failure& failure) {
+        report_.report(line::kOpenTable, failure.description());
+        return failure.connectionLost() ? Outcome::ConnectionLost : Outcome::Finished;
+    } catch (const std::exception& failure) {
+        report_.report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
         return Outcome::Finished;
     }
     ResultsModel& results = target_.results();
@@ -241,13 +253,17 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
         }
     } catch (const Failure& failure) {
         report_.report(at, failure.description());
+        if (failure.connectionLost()) {
+            records.close();
+            return Outcome::ConnectionLost;  // every further table would fail the same way
+        }
     }
     report_.step(line::kCloseTable, [&] { records.close(); });
     return Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
-                                             odbc::RecordSet& selection, odbc::RecordSet& layout) {
+SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& selection,
+                                             db::RecordSet& layout) {
     QString selectList;
     report_.step(line::kSelectList, [&] {
         for (const QString& field : target_.tickedFields()) {
@@ -269,14 +285,14 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
     if (!report_.step(line::kOpenSelection, [&] {
             selection.open(
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
-                connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
+                connection, db::CursorType::Static, db::LockType::Optimistic);
         })) {
         return Outcome::Finished;  // nothing to walk: straight to the common ending
     }
     // Only the layout's field names are used, so no row of it is fetched.
     report_.step(line::kOpenLayout, [&] {
         layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
-                    connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
+                    connection, db::CursorType::Static, db::LockType::Optimistic);
     });
     ResultsModel& results = target_.results();
     report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
@@ -336,7 +352,7 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
     return Outcome::Finished;
 }
 
-void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
+void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
                                const std::vector<QString>& layoutColumns) {
     const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
     if (!criterion) {
@@ -355,7 +371,7 @@ void SearchRun::testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
 
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
-void SearchRun::testEntireRow(odbc::RecordSet& selection) {
+void SearchRun::testEntireRow(db::RecordSet& selection) {
     const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;

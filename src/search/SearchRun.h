@@ -11,10 +11,10 @@ namespace fs {
 
 class SearchTarget;
 class UiServices;
-namespace odbc {
+namespace db {
 class Connection;
 class RecordSet;
-}  // namespace odbc
+}  // namespace db
 
 // One press of "Start Searching": the optional prompt, then every record of every table (or the
 // ticked fields of one table) tested with the chosen criterion, each hit appended to the results
@@ -29,23 +29,23 @@ public:
     void execute();
 
 private:
-    enum class Outcome { Finished, Aborted };
+    enum class Outcome { Finished, Aborted, ConnectionLost };
 
     bool askUserText();
-    Outcome searchAllTables(odbc::Connection& connection, odbc::RecordSet& records);
-    Outcome searchTable(const QString& entry, int tableIndex, odbc::Connection& connection,
-                        odbc::RecordSet& records);
-    Outcome searchOneTable(odbc::Connection& connection, odbc::RecordSet& selection,
-                           odbc::RecordSet& layout);
-    void testExactCells(odbc::RecordSet& selection, qint64 recordNumber,
+    Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
+    Outcome searchTable(const QString& entry, int tableIndex, db::Connection& connection,
+                        db::RecordSet& records);
+    Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
+                           db::RecordSet& layout);
+    void testExactCells(db::RecordSet& selection, qint64 recordNumber,
                         const std::vector<QString>& layoutColumns);
-    void testEntireRow(odbc::RecordSet& selection);
-    void commonEnding(odbc::Connection& connection);
+    void testEntireRow(db::RecordSet& selection);
+    void commonEnding(db::Connection& connection);
     void setProgress(qint64 recordNumber, qint64 recordCount);
     // Processes pending events once; false when the program is ending.
     bool yield();
 
-    QStringView valueText(odbc::RecordSet& records, int field, bool* isNull);
+    QStringView valueText(db::RecordSet& records, int field, bool* isNull);
     const QString& decimal(qint64 number);
 
     SearchTarget& target_;

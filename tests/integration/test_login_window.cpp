@@ -327,6 +327,8 @@ private Q_SLOTS:
         // Were the value not enclosed, this would connect to another database.
         QTest::newRow("an added pair") << "p;DATABASE=mysql";
         QTest::newRow("closing brace last") << "tail}";
+        // Unenclosed, the blanks at either end would be trimmed away.
+        QTest::newRow("blanks at either end") << " pw ";
     }
     void passwordsWithConnectionStringCharactersConnect() {
         QFETCH(QString, password);

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -9,6 +11,7 @@
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
+#include "support/PrivateServer.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
 
@@ -216,6 +219,39 @@ private Q_SLOTS:
         QCOMPARE(yields, 2);
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!window.searching());
+    }
+
+    void aConnectionLostMidTableIsReportedOnceAndEndsTheRun() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        // The server is killed while the first view streams (it pauses before row 2500); two
+        // more tables come after it.
+        QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
+                             "CREATE TABLE t (id INT PRIMARY KEY, t VARCHAR(60));"
+                             "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000;"
+                             "CREATE VIEW a1 AS SELECT id, IF(id = 2500, SLEEP(30), 0) AS s FROM t;"
+                             "CREATE VIEW a2 AS SELECT * FROM t;",
+                             &error),
+                 qPrintable(error));
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(server.profile("p"));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        bool killed = false;
+        app.ui.onProcessEvents = [&] {
+            if (!killed && progressBar(window)->value() >= 10) {
+                killed = true;
+                server.signal(SIGKILL);
+            }
+        };
+        startButton(window)->click();
+        QVERIFY(killed);
+        QCOMPARE(app.ui.messages.size(), 1);
+        QCOMPARE(app.ui.messages.first().title, QString("Application Error"));
+        QVERIFY2(app.ui.messages.first().text.contains("at line 170"),
+                 qPrintable(app.ui.messages.first().text));
+        QCOMPARE(progressBar(window)->value(), 0);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
     }
 };
 

@@ -3,8 +3,8 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 
 namespace fs::test {
 namespace {
@@ -31,10 +31,10 @@ ConnectionProfile TestServer::adminProfile(const QString& database) {
 }
 
 void TestServer::exec(const QStringList& statements, const QString& database) {
-    odbc::Connection connection;
+    db::Connection connection;
     connection.open(BuildConnectionString(adminProfile(database)));
     for (const QString& statement : statements) {
-        odbc::RecordSet result = connection.execute(statement);
+        db::RecordSet result = connection.execute(statement);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace fs::test {
 
-// The throwaway server that scripts/test starts, reached through the same ODBC layer the program
+// The throwaway server that scripts/test starts, reached through the same access layer the program
 // uses. Only tests write to it: they create their own databases, tables and users.
 class TestServer {
 public:

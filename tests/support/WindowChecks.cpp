@@ -9,8 +9,8 @@
 
 #include "connection/TableDiscovery.h"
 #include "platform/SettingsStore.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
 #include "results/ResultsModel.h"
 #include "search/SearchWindow.h"
 #include "shell/Chooser.h"
@@ -47,9 +47,9 @@ bool everyFieldTicked(const QTreeWidget& list) {
 }
 
 QStringList serverTables(const QString& database) {
-    odbc::Connection connection;
+    db::Connection connection;
     connection.open(BuildConnectionString(TestServer::adminProfile(database)));
-    odbc::RecordSet tables = connection.execute(QStringLiteral("SHOW TABLES;"));
+    db::RecordSet tables = connection.execute(QStringLiteral("SHOW TABLES;"));
     QStringList names;
     for (; !tables.eof(); tables.moveNext()) {
         names << tables.field(0).text.toString();

@@ -1,7 +1,8 @@
 #include <QtTest>
 
 #include "connection/ConnectionString.h"
-#include "platform/odbc/Reachability.h"
+#include "platform/db/ConnectionAttributes.h"
+#include "platform/db/Error.h"
 
 using fs::BuildConnectionString;
 using fs::ConnectionProfile;
@@ -61,16 +62,43 @@ private Q_SLOTS:
         const QString text = BuildConnectionString({"h", "u", password, "d", "1"});
         QVERIFY2(text.contains(";" + pair + "DATABASE=d;"), qPrintable(text));
         // The driver-side reading of the string gives back the password and the real database.
-        QCOMPARE(fs::odbc::connectionAttribute(text, "PASSWORD"), password);
-        QCOMPARE(fs::odbc::connectionAttribute(text, "DATABASE"), QString("d"));
+        QCOMPARE(fs::db::connectionAttribute(text, "PASSWORD"), password);
+        QCOMPARE(fs::db::connectionAttribute(text, "DATABASE"), QString("d"));
     }
 
     void readsAttributesBack() {
         const QString text = BuildConnectionString({"db.example", "u", "p", "d", " 3307"});
-        QCOMPARE(fs::odbc::connectionAttribute(text, "SERVER"), QString("db.example"));
-        QCOMPARE(fs::odbc::connectionAttribute(text, "port"), QString(" 3307"));
-        QCOMPARE(fs::odbc::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
-        QVERIFY(fs::odbc::connectionAttribute(text, "OPTION").isEmpty());
+        QCOMPARE(fs::db::connectionAttribute(text, "SERVER"), QString("db.example"));
+        QCOMPARE(fs::db::connectionAttribute(text, "port"), QString(" 3307"));
+        QCOMPARE(fs::db::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
+        QVERIFY(fs::db::connectionAttribute(text, "OPTION").isEmpty());
+    }
+
+    void readsConnectionStringsLikeADriverManager() {
+        const auto read = fs::db::readConnectionString(
+            "driver = MySQL ODBC 5.1 Driver ;Server= db.example ;user=u;"
+            "PASSWORD={ a;b}}c{ };Database=d;PORT= 3307 ;");
+        QCOMPARE(read.server, QString("db.example"));
+        QCOMPARE(read.user, QString("u"));
+        QCOMPARE(read.password, QString(" a;b}c{ "));  // braced: blanks and separators kept
+        QCOMPARE(read.database, QString("d"));
+        QCOMPARE(read.port, 3307u);
+        QCOMPARE(fs::db::readConnectionString("DRIVER={MySQL ODBC 5.1 Driver};PORT=;").port, 0u);
+
+        for (const char* text : {"DRIVER={MariaDB Unicode};SERVER=h;", "SERVER=h;PORT=1;"}) {
+            try {
+                fs::db::readConnectionString(text);
+                QFAIL(text);
+            } catch (const fs::db::Error& error) {
+                QVERIFY2(error.description().contains("MySQL ODBC 5.1 Driver"), text);
+            }
+        }
+        try {
+            fs::db::readConnectionString("DRIVER={MySQL ODBC 5.1 Driver};PORT=abc;");
+            QFAIL("a port that is not a number was accepted");
+        } catch (const fs::db::Error& error) {
+            QVERIFY2(error.description().contains("'abc'"), qPrintable(error.description()));
+        }
     }
 };
 

@@ -1,23 +1,26 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTcpServer>
 #include <QtTest>
 #include <vector>
 
 #include "connection/ConnectionString.h"
-#include "platform/odbc/Connection.h"
-#include "platform/odbc/OdbcError.h"
-#include "platform/odbc/RecordSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/RecordSet.h"
+#include "support/PrivateServer.h"
 #include "support/TestServer.h"
 
 using fs::ValueKind;
-using fs::odbc::Connection;
-using fs::odbc::RecordSet;
+using fs::db::Connection;
+using fs::db::RecordSet;
 using fs::test::TestServer;
 
-class OdbcAccessTest : public QObject {
+class DbAccessTest : public QObject {
     Q_OBJECT
 
     QString database_;
@@ -31,7 +34,7 @@ class OdbcAccessTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         FS_REQUIRE_SERVER();
-        database_ = TestServer::createDatabase("odbc");
+        database_ = TestServer::createDatabase("dbaccess");
         TestServer::exec(
             {"CREATE TABLE v (id INT PRIMARY KEY, t MEDIUMTEXT, n INT, d DECIMAL(10,2), dt "
              "DATETIME, "
@@ -48,7 +51,9 @@ private Q_SLOTS:
              "wide VARCHAR(2000), n DECIMAL(30,10))",
              "INSERT INTO mix VALUES ('😀😀😀', REPEAT('ab', 5000), REPEAT('é', 2000), "
              "-12345678901234567890.0123456789), (NULL, '', NULL, NULL), "
-             "('a', NULL, 'z', 0)"},
+             "('a', NULL, 'z', 0)",
+             "CREATE TABLE streamed (id INT PRIMARY KEY, t VARCHAR(60))",
+             "INSERT INTO streamed SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000"},
             database_);
     }
 
@@ -102,7 +107,7 @@ private Q_SLOTS:
         }
         rows.moveNext();
         QVERIFY(rows.eof());
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.moveNext());
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error, rows.moveNext());
     }
 
     void boundAndLongColumnsAlternateCorrectly() {
@@ -146,7 +151,7 @@ private Q_SLOTS:
             names << rows.field(0).text.toString();
         }
         names.sort();
-        QCOMPARE(names, QStringList({"empty_one", "mix", "v"}));
+        QCOMPARE(names, QStringList({"empty_one", "mix", "streamed", "v"}));
     }
 
     void failuresCarryTheDriversDescription() {
@@ -156,7 +161,7 @@ private Q_SLOTS:
         try {
             connection.open(fs::BuildConnectionString(profile));
             QFAIL("a wrong password connected");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("Access denied"),
                      qPrintable(error.description()));
             QCOMPARE(error.sqlState(), QString("28000"));
@@ -168,7 +173,7 @@ private Q_SLOTS:
         try {
             rows.open("select * from `no_such_table`", good);
             QFAIL("a missing table opened");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("doesn't exist"),
                      qPrintable(error.description()));
         }
@@ -182,7 +187,7 @@ private Q_SLOTS:
         Connection connection;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error,
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error,
                                  connection.open(fs::BuildConnectionString(profile)));
         QVERIFY(timer.elapsed() < 10'000);
     }
@@ -220,7 +225,7 @@ private Q_SLOTS:
         try {
             connection.open(fs::BuildConnectionString(profile));
             QFAIL("connected to a server that never answers");
-        } catch (const fs::odbc::Error& error) {
+        } catch (const fs::db::Error& error) {
             QVERIFY2(error.description().contains("no answer within 1 s"),
                      qPrintable(error.description()));
         }
@@ -228,11 +233,93 @@ private Q_SLOTS:
         QVERIFY(!connection.isOpen());
     }
 
+    void aServerThatAcceptsButNeverGreetsFailsWithinTheConnectionTimeout() {
+        QTcpServer silent;  // the kernel accepts connections; nobody ever answers them
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        auto profile = TestServer::adminProfile();
+        profile.port = QString::number(silent.serverPort());
+        Connection connection;
+        connection.setConnectionTimeout(1);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error,
+                                 connection.open(fs::BuildConnectionString(profile)));
+        QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void aLongResultStreamsAndClosesAtOnce() {
+        // The server pauses a minute before row 2500. The rows before it are there at once only
+        // when they are read as the server sends them, and a close that read the rest of the
+        // result would sit out the pause.
+        Connection connection = openAdmin();
+        QElapsedTimer timer;
+        timer.start();
+        RecordSet rows;
+        rows.open("select id, t, IF(id = 2500, SLEEP(60), 0) from `streamed` order by id",
+                  connection);
+        QCOMPARE(rows.recordCount(), qint64(3000));
+        for (int id = 1; id <= 2000; ++id) {
+            QCOMPARE(rows.field(0).text.toString(), QString::number(id));
+            rows.moveNext();
+        }
+        QCOMPARE(rows.field(1).text.toString(), QString(50, 'x'));
+        rows.close();
+        QVERIFY2(timer.elapsed() < 30'000, qPrintable(QString::number(timer.elapsed())));
+        // The connection still serves statements after a result closed halfway.
+        RecordSet again;
+        again.open("select count(*) from `streamed`", connection);
+        QCOMPARE(again.field(0).text.toString(), QString("3000"));
+    }
+
+    void aStoppedServerEndsTheResultOnceWithinTheCommandTimeout() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4;"
+                             "USE p; CREATE TABLE t (id INT PRIMARY KEY, t VARCHAR(60));"
+                             "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000;",
+                             &error),
+                 qPrintable(error));
+        Connection connection;
+        connection.setCommandTimeout(3);
+        int waits = 0;
+        connection.setWaitHook([&] { ++waits; });
+        connection.open(fs::BuildConnectionString(server.profile("p")));
+        RecordSet rows;
+        // Without the stop the pause before row 2500 is shorter than the command timeout.
+        rows.open("select id, IF(id = 2500, SLEEP(1), 0) from t order by id", connection);
+        server.signal(SIGSTOP);
+        const auto resume = qScopeGuard([&] { server.signal(SIGCONT); });
+        QElapsedTimer timer;
+        timer.start();
+        int read = 0;
+        try {
+            for (; !rows.eof(); rows.moveNext()) {
+                ++read;
+            }
+            QFAIL("the result ended although the server was stopped");
+        } catch (const fs::db::Error& failure) {
+            QVERIFY2(failure.connectionLost(), qPrintable(failure.description()));
+        }
+        QVERIFY(read >= 1 && read < 2500);
+        QVERIFY2(timer.elapsed() < 20'000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(waits > 0);  // the wait went by in slices, each one handing control back
+        // The next statement fails at once with the same loss instead of logging in again.
+        timer.restart();
+        try {
+            rows.open("select 1", connection);
+            QFAIL("a statement ran on a lost connection");
+        } catch (const fs::db::Error& failure) {
+            QVERIFY(failure.connectionLost());
+        }
+        QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void passwordsWithSeparatorsConnect() {
         const QString password = "x;y}z{w";
-        TestServer::createReader("odbc_braces", password, database_);
+        TestServer::createReader("db_braces", password, database_);
         auto profile = TestServer::adminProfile(database_);
-        profile.user = "odbc_braces";
+        profile.user = "db_braces";
         profile.password = password;
         Connection connection;
         connection.open(fs::BuildConnectionString(profile));
@@ -246,9 +333,9 @@ private Q_SLOTS:
     void aRecordSetOnAClosedConnectionFails() {
         Connection connection;
         RecordSet rows;
-        QVERIFY_THROWS_EXCEPTION(fs::odbc::Error, rows.open("select 1", connection));
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error, rows.open("select 1", connection));
     }
 };
 
-QTEST_GUILESS_MAIN(OdbcAccessTest)
-#include "test_odbc_access.moc"
+QTEST_GUILESS_MAIN(DbAccessTest)
+#include "test_db_access.moc"

@@ -1,0 +1,219 @@
+#include "platform/db/RowStream.h"
+
+#include <mysql.h>
+
+#include <cstring>
+
+#include "platform/db/Error.h"
+#include "platform/db/Session.h"
+
+namespace fs::db {
+namespace {
+
+constexpr int kChunkRows = 512;
+constexpr size_t kChunkBytes = 128 * 1024;
+constexpr size_t kSpareChunks = 4;
+
+}  // namespace
+
+RowStream::RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields,
+                     bool threaded)
+    : session_(std::move(session)), result_(result), fields_(fields) {
+    if (threaded) {
+        reader_ = std::thread([this] { read(); });
+    } else {
+        read();
+    }
+}
+
+RowStream::~RowStream() {
+    stop();
+}
+
+RowStream::Chunk* RowStream::startChunk(Chunk* full, size_t bytesNeeded) {
+    std::unique_ptr<Chunk> chunk;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!chunk) {
+        chunk = std::make_unique<Chunk>();
+        chunk->cells.resize(size_t(kChunkRows) * size_t(fields_));
+    }
+    chunk->used = 0;
+    chunk->filled = 0;
+    chunk->committed.store(0);
+    chunk->sealed.store(false);
+    if (chunk->bytes.size() < std::max(kChunkBytes, bytesNeeded)) {
+        chunk->bytes.resize(std::max(kChunkBytes, bytesNeeded));
+    }
+    Chunk* raw = chunk.get();
+    if (full) {
+        full->sealed.store(true);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(chunk));
+    }
+    wake_.notify_one();
+    return raw;
+}
+
+void RowStream::read() {
+    MYSQL_RES* result = result_;
+    Chunk* chunk = nullptr;
+    while (!stopRequested_.load(std::memory_order_relaxed)) {
+        MYSQL_ROW row = mysql_fetch_row(result);
+        if (!row) {
+            break;
+        }
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        size_t total = 0;
+        for (int f = 0; f < fields_; ++f) {
+            total += lengths[f];
+        }
+        if (!chunk || chunk->filled == kChunkRows || chunk->used + total > chunk->bytes.size()) {
+            chunk = startChunk(chunk, total);
+        }
+        Cell* cells = chunk->cells.data() + size_t(chunk->filled) * size_t(fields_);
+        for (int f = 0; f < fields_; ++f) {
+            if (!row[f]) {
+                cells[f] = Cell{0, -1};
+                continue;
+            }
+            std::memcpy(chunk->bytes.data() + chunk->used, row[f], lengths[f]);
+            cells[f] = Cell{quint32(chunk->used), qint32(lengths[f])};
+            chunk->used += lengths[f];
+        }
+        chunk->committed.store(++chunk->filled);
+        ++rowsRead_;
+        // Only a consumer that waits needs a wake-up; the one that keeps up never blocks.
+        if (consumerWaiting_.load()) {
+            { std::lock_guard lock(mutex_); }
+            wake_.notify_one();
+        }
+    }
+    finish(chunk);
+}
+
+void RowStream::finish(Chunk* last) {
+    MYSQL* mysql = session_->handle();
+    const unsigned code = stopRequested_ ? 0 : mysql_errno(mysql);
+    QByteArray text;
+    QByteArray state;
+    if (code != 0) {
+        text = mysql_error(mysql);
+        state = mysql_sqlstate(mysql);
+        if (isConnectionLoss(code)) {
+            session_->markLost(QString::fromUtf8(text), QString::fromLatin1(state), code);
+        }
+    }
+    // Freed before the session is handed back: a complete result frees at once, and a stopped
+    // one finds its socket shut.
+    mysql_free_result(result_);
+    result_ = nullptr;
+    if (last) {
+        last->sealed.store(true);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        errorCode_ = code;
+        errorText_ = std::move(text);
+        errorState_ = std::move(state);
+    }
+    wake_.notify_one();
+}
+
+bool RowStream::ready() const {
+    if (current_) {
+        return row_ < current_->committed.load() || current_->sealed.load();
+    }
+    return !queue_.empty() || finished_;
+}
+
+bool RowStream::next(const WaitHook& hook) {
+    if (current_) {
+        ++row_;
+    }
+    for (;;) {
+        if (current_) {
+            if (row_ < current_->committed.load()) {
+                return true;
+            }
+            if (current_->sealed.load()) {
+                if (row_ < current_->committed.load()) {
+                    return true;
+                }
+                std::lock_guard lock(mutex_);
+                std::unique_ptr<Chunk> done = std::move(queue_.front());
+                queue_.pop_front();
+                if (spare_.size() < kSpareChunks) {
+                    spare_.push_back(std::move(done));
+                }
+                current_ = nullptr;
+                continue;
+            }
+        } else {
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty()) {
+                current_ = queue_.front().get();
+                row_ = 0;
+                continue;
+            }
+            if (finished_) {
+                if (errorCode_ != 0) {
+                    throw Error(QString::fromUtf8(errorText_), QString::fromLatin1(errorState_),
+                                errorCode_, isConnectionLoss(errorCode_));
+                }
+                return false;
+            }
+        }
+        // Nothing to read yet: wait in slices so the caller can keep its window painted.
+        bool woken = true;
+        {
+            std::unique_lock lock(mutex_);
+            consumerWaiting_.store(true);
+            if (!ready()) {
+                woken = wake_.wait_for(lock, kWaitSlice) == std::cv_status::no_timeout;
+            }
+            consumerWaiting_.store(false);
+        }
+        if (!woken && hook) {
+            hook();
+        }
+    }
+}
+
+const char* RowStream::value(int field, qsizetype* length) const {
+    const Cell cell = current_->cells[size_t(row_) * size_t(fields_) + size_t(field)];
+    if (cell.length < 0) {
+        *length = 0;
+        return nullptr;
+    }
+    *length = cell.length;
+    return current_->bytes.data() + cell.offset;
+}
+
+bool RowStream::stop() {
+    if (!reader_.joinable()) {
+        std::lock_guard lock(mutex_);
+        return finished_ && errorCode_ == 0;
+    }
+    stopRequested_ = true;
+    bool complete = false;
+    {
+        std::lock_guard lock(mutex_);
+        complete = finished_;
+    }
+    if (!complete) {
+        session_->interrupt();
+    }
+    reader_.join();
+    return complete && errorCode_ == 0;
+}
+
+}  // namespace fs::db

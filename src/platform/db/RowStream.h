@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct st_mysql_res;
+
+namespace fs::db {
+
+class Session;
+
+// Called while the consumer waits for rows, once per wait slice, so a window can repaint.
+using WaitHook = std::function<void()>;
+
+// The rows of one result as the server sends them. A reader thread copies them, a few hundred
+// at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
+// walks them without a lock per row: the reader publishes each row with one atomic store. The
+// queue grows only while the consumer does not keep up, so a connection nobody reads for a while
+// (a modal dialog) is still drained and never times out on the server's side.
+class RowStream {
+public:
+    // Takes `result` (from mysql_use_result on `session`) and frees it. With `threaded` false,
+    // every row is read before the constructor returns (small results such as SHOW TABLES).
+    RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields, bool threaded);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // Moves to the next row; false after the last one. Waits while no row is there yet, calling
+    // `hook` every `slice`. Throws Error when reading failed; rows read before the failure come
+    // first.
+    bool next(const WaitHook& hook);
+    // The current row's value of `field`; nullptr for NULL.
+    const char* value(int field, qsizetype* length) const;
+    // Rows read so far (all of them once a non-threaded stream is constructed).
+    qint64 rowsRead() const { return rowsRead_; }
+
+    // Ends reading. Returns whether the whole result had arrived, leaving the session clean for
+    // the next statement; otherwise the session's socket is shut so the reader ends at once.
+    bool stop();
+
+    static constexpr std::chrono::milliseconds kWaitSlice{20};
+
+private:
+    struct Cell {
+        quint32 offset;
+        qint32 length;  // negative: NULL
+    };
+    struct Chunk {
+        std::vector<char> bytes;
+        std::vector<Cell> cells;
+        size_t used = 0;
+        int filled = 0;                 // rows written; the reader's own count
+        std::atomic<int> committed{0};  // rows the consumer may read
+        std::atomic<bool> sealed{false};
+    };
+
+    void read();
+    Chunk* startChunk(Chunk* full, size_t bytesNeeded);
+    void finish(Chunk* last);
+    bool ready() const;  // with mutex_ held: the consumer need not wait
+
+    std::shared_ptr<Session> session_;
+    st_mysql_res* result_;
+    const int fields_;
+    std::atomic<qint64> rowsRead_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<Chunk>> queue_;
+    std::vector<std::unique_ptr<Chunk>> spare_;
+    bool finished_ = false;
+    unsigned errorCode_ = 0;
+    QByteArray errorText_;
+    QByteArray errorState_;
+    std::atomic<bool> consumerWaiting_ = false;
+    std::atomic<bool> stopRequested_ = false;
+
+    Chunk* current_ = nullptr;  // the consumer's chunk, the queue's front
+    int row_ = 0;
+
+    std::thread reader_;
+};
+
+}  // namespace fs::db

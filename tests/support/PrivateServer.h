@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "connection/ConnectionString.h"
+
+namespace fs::test {
+
+// A MariaDB server of one test's own, on a free port of 127.0.0.1, for tests that stop or kill
+// the server (the shared one serves every other test). Stopped and removed when it goes.
+class PrivateServer {
+public:
+    PrivateServer() = default;
+    ~PrivateServer();
+
+    // Creates its data folder and starts it; false (with `error` set) when that failed.
+    bool start(QString* error);
+    // Runs statements as the server's administrator.
+    bool exec(const QString& statements, QString* error = nullptr);
+    // A login of a user who may do anything, optionally on a database.
+    ConnectionProfile profile(const QString& database = QString()) const;
+    // Sends a signal to the server process (SIGSTOP, SIGCONT, SIGKILL).
+    void signal(int number);
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    quint16 port_ = 0;
+};
+
+}  // namespace fs::test
