@@ -118,7 +118,10 @@ void SearchRun::execute() {
     report_.step(100, [&] {
         connection.emplace();
         // While a result's next rows are on their way, the windows keep repainting.
-        connection->setWaitHook([this] { ui_.processEvents(); });
+        connection->setWaitHook([this] {
+            ui_.processEvents();
+            return !programEnding();  // a closed window gives up the wait at once
+        });
     });
 
     if (criteria::needsUserText(target_.criterionText())) {
@@ -152,7 +155,7 @@ void SearchRun::execute() {
                                 : searchOneTable(*connection, first, second);
     // Every hit is in the list before the run says it is done.
     target_.results().publish();
-    if (outcome == Outcome::Finished) {
+    if (outcome == Outcome::Finished && !programEnding()) {
         commonEnding(*connection);
     } else if (outcome == Outcome::ConnectionLost) {
         // Reported once; like a failed open, the run does not end in "Done.".
@@ -232,8 +235,7 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
                 return Outcome::Aborted;
             }
             at = line::kCriterion;
-            const std::optional<Criterion> criterion =
-                criteria::criterionFromText(target_.criterionText());
+            const std::optional<Criterion> criterion = target_.criterion();
             if (criterion) {
                 const int fields = records.fieldCount();
                 for (int field = 0; field < fields; ++field) {
@@ -354,7 +356,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 
 void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
                                const std::vector<QString>& layoutColumns) {
-    const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
+    const std::optional<Criterion> criterion = target_.criterion();
     if (!criterion) {
         return;
     }
@@ -372,7 +374,7 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
 void SearchRun::testEntireRow(db::RecordSet& selection) {
-    const std::optional<Criterion> criterion = criteria::criterionFromText(target_.criterionText());
+    const std::optional<Criterion> criterion = target_.criterion();
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;
     }

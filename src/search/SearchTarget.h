@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "connection/ConnectionString.h"
+#include "search/criteria/Criterion.h"
 
 class QWidget;
 
@@ -23,6 +25,8 @@ public:
     virtual ~SearchTarget() = default;
 
     virtual QString criterionText() const = 0;
+    // The criterion criterionText() names, none when it names none; cheap enough for every record.
+    virtual std::optional<criteria::Criterion> criterion() const = 0;
     virtual bool matchCase() const = 0;
     virtual DisplayMode displayMode() const = 0;
     // The chosen entry of the table chooser, and all its entries ("Search all tables" among them).

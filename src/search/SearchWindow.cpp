@@ -28,6 +28,7 @@
 #include "shell/Geometry.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
+#include "shell/ProgressValue.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {
@@ -262,6 +263,16 @@ QString SearchWindow::criterionText() const {
     return criterionChooser_->currentText();
 }
 
+std::optional<criteria::Criterion> SearchWindow::criterion() const {
+    // The chooser is not editable and lists the criteria in their order, so its row is the
+    // criterion: no text comparison per record.
+    const int row = criterionChooser_->currentIndex();
+    if (row < 0 || row >= criteria::kCriterionCount) {
+        return std::nullopt;
+    }
+    return criteria::Criterion(row + 1);
+}
+
 bool SearchWindow::matchCase() const {
     return matchCase_->checkState() == Qt::Checked;
 }
@@ -302,7 +313,7 @@ ConnectionProfile SearchWindow::loginProfile() const {
 }
 
 void SearchWindow::setProgress(int percent) {
-    progressBar_->setValue(percent);
+    setProgressValue(*progressBar_, percent);
 }
 
 void SearchWindow::applyColumnWidths() {

@@ -79,6 +79,7 @@ private:
 
     // SearchTarget: what a search run reads and shows.
     QString criterionText() const override;
+    std::optional<criteria::Criterion> criterion() const override;
     bool matchCase() const override;
     DisplayMode displayMode() const override;
     QString chosenTable() const override;

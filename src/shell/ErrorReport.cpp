@@ -1,6 +1,6 @@
 #include "shell/ErrorReport.h"
-
 #include "platform/UiServices.h"
+#include "shell/ProgramEnd.h"
 
 namespace fs {
 
@@ -13,6 +13,9 @@ QString errorReportText(const QString& description, const QString& location, int
 
 void ErrorReport::report(int line, const QString& description) {
     ++reportCount_;
+    if (programEnding()) {
+        return;  // the windows are gone; a loop unwinding after its wait was given up says nothing
+    }
     ui_.showMessage(parent_, errorReportText(description, location_, line),
                     QStringLiteral("Application Error"), UiServices::Buttons::Ok,
                     UiServices::Icon::Exclamation);

@@ -283,7 +283,10 @@ private Q_SLOTS:
         Connection connection;
         connection.setCommandTimeout(3);
         int waits = 0;
-        connection.setWaitHook([&] { ++waits; });
+        connection.setWaitHook([&] {
+            ++waits;
+            return true;
+        });
         connection.open(fs::BuildConnectionString(server.profile("p")));
         RecordSet rows;
         // Without the stop the pause before row 2500 is shorter than the command timeout.
@@ -313,6 +316,44 @@ private Q_SLOTS:
             QVERIFY(failure.connectionLost());
         }
         QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The row count runs off the caller's thread: while it waits on a stopped server the hook
+    // keeps being called, and a hook that gives up ends the wait at once, not after the count's
+    // long timeout.
+    void aRowCountWaitsThroughTheHookAndAHookCanGiveUp() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(server.exec("CREATE DATABASE c CHARACTER SET utf8mb4;"
+                             "USE c; CREATE TABLE t (id INT PRIMARY KEY);"
+                             "INSERT INTO t SELECT seq FROM seq_1_to_10;",
+                             &error),
+                 qPrintable(error));
+        Connection connection;
+        int waits = 0;
+        connection.setWaitHook([&] { return ++waits < 5; });
+        connection.open(fs::BuildConnectionString(server.profile("c")));
+        RecordSet rows;
+        rows.open("select * from t", connection);  // logs in the counting session too
+        QCOMPARE(rows.recordCount(), 10);
+        rows.close();
+        server.signal(SIGSTOP);
+        const auto resume = qScopeGuard([&] { server.signal(SIGCONT); });
+        waits = 0;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            rows.open("select * from t", connection);
+            QFAIL("a result opened on a stopped server");
+        } catch (const fs::db::Error& failure) {
+            QVERIFY2(failure.connectionLost(), qPrintable(failure.description()));
+        }
+        QCOMPARE(waits, 5);
+        QVERIFY2(timer.elapsed() < 5'000, qPrintable(QString::number(timer.elapsed())));
+        timer.restart();
+        QVERIFY_THROWS_EXCEPTION(fs::db::Error, rows.open("select 1", connection));
+        QVERIFY2(timer.elapsed() < 1'000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void passwordsWithSeparatorsConnect() {

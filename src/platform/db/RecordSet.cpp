@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cstdlib>
 
 #include "platform/db/Error.h"
@@ -116,27 +117,42 @@ bool RecordSet::isOpen() const {
     return session_ && !session_->closed();
 }
 
-qint64 RecordSet::countRows(Connection& connection, const QString& statement) {
-    const unsigned timeout = std::max(seconds(connection.commandTimeout()), kCountTimeout);
-    std::shared_ptr<Session> session = connection.freeSession(timeout);
-    const QByteArray count =
-        QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted").arg(statement).toUtf8();
-    MYSQL* mysql = session->handle();
+namespace {
+
+// The row count of `statement`, sent on `session` (from the reader thread); -1 when the server
+// cannot count it this way (the statement itself then says what is wrong with it).
+qint64 countRows(Session& session, const QByteArray& statement) {
+    const QByteArray count = "SELECT COUNT(*) FROM (" + statement + ") AS counted";
+    MYSQL* mysql = session.handle();
     if (mysql_real_query(mysql, count.constData(), count.size()) != 0) {
         if (isConnectionLoss(mysql_errno(mysql))) {
-            fail(*session);
+            fail(session);
         }
-        return -1;  // not countable this way; the statement itself says what is wrong with it
+        return -1;
     }
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
-        fail(*session);
+        fail(session);
     }
     MYSQL_ROW row = mysql_fetch_row(result);
     const qint64 rows = row && row[0] ? std::strtoll(row[0], nullptr, 10) : -1;
     mysql_free_result(result);
     return rows;
 }
+
+std::vector<RowStream::Described> describe(MYSQL_RES* result) {
+    const int fields = int(mysql_num_fields(result));
+    const MYSQL_FIELD* described = mysql_fetch_fields(result);
+    std::vector<RowStream::Described> columns(static_cast<size_t>(fields));
+    for (int i = 0; i < fields; ++i) {
+        columns[size_t(i)].name =
+            QString::fromUtf8(described[i].name, qsizetype(described[i].name_length));
+        columns[size_t(i)].kind = kindOf(described[i]);
+    }
+    return columns;
+}
+
+}  // namespace
 
 void RecordSet::open(const QString& statement, Connection& connection, CursorType cursorType,
                      LockType lockType) {
@@ -148,9 +164,64 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
                     QStringLiteral("08003"));
     }
     const QString bare = bareStatement(statement);
-    const qint64 counted = !isSelect(bare)           ? -1
-                           : endsWithLimitZero(bare) ? 0  // names the fields only
-                                                     : countRows(connection, bare);
+    if (!isSelect(bare)) {
+        openWhole(statement, connection);
+        return;
+    }
+    // The count runs first on a session of its own with a long read timeout, the SELECT then on
+    // another; both on the reader thread, while this thread waits in slices through the hook.
+    std::shared_ptr<Session> counter;
+    if (!endsWithLimitZero(bare)) {  // LIMIT 0 names the fields only
+        counter =
+            connection.freeSession(std::max(seconds(connection.commandTimeout()), kCountTimeout));
+        counter->setBusy(true);
+    }
+    const auto releaseCounter = qScopeGuard([&] {
+        if (counter) {
+            counter->setBusy(false);
+        }
+    });
+    std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
+    session->setBusy(true);
+    session_ = session;
+    waitHook_ = connection.waitHook();
+    RowStream::Starter starter = [session, counter, text = statement.toUtf8(),
+                                  countable = bare.toUtf8()] {
+        RowStream::Start start;
+        start.count = counter ? countRows(*counter, countable) : 0;
+        MYSQL* mysql = session->handle();
+        if (mysql_real_query(mysql, text.constData(), text.size()) != 0) {
+            fail(*session);
+        }
+        start.result = mysql_use_result(mysql);
+        if (!start.result) {
+            if (mysql_field_count(mysql) != 0) {
+                fail(*session);
+            }
+            return start;
+        }
+        start.fields = describe(start.result);
+        return start;
+    };
+    try {
+        stream_ = std::make_unique<RowStream>(std::move(session), counter, std::move(starter));
+        RowStream::Start start = stream_->waitStarted(waitHook_, false);
+        if (start.count < 0) {
+            // A result that could not be counted is read whole, counting as it goes.
+            start = stream_->waitStarted(waitHook_, true);
+            start.count = stream_->rowsRead();
+        }
+        takeColumns(start.fields);
+        recordCount_ = start.count;
+        advance();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// Statements other than SELECT (SHOW TABLES) have small results, read whole at once.
+void RecordSet::openWhole(const QString& statement, Connection& connection) {
     std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
     MYSQL* mysql = session->handle();
     const QByteArray text = statement.toUtf8();
@@ -165,25 +236,26 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
         session_ = std::move(session);  // a statement without rows
         return;
     }
-    const int fields = int(mysql_num_fields(result));
-    const MYSQL_FIELD* described = mysql_fetch_fields(result);
-    columns_.resize(size_t(fields));
-    for (int i = 0; i < fields; ++i) {
-        columns_[size_t(i)].name =
-            QString::fromUtf8(described[i].name, qsizetype(described[i].name_length));
-        columns_[size_t(i)].kind = kindOf(described[i]);
-    }
+    const std::vector<RowStream::Described> fields = describe(result);
     session->setBusy(true);
     session_ = session;
     waitHook_ = connection.waitHook();
     try {
-        // A result that could not be counted is read whole, counting as it goes.
-        stream_ = std::make_unique<RowStream>(std::move(session), result, fields, counted >= 0);
-        recordCount_ = counted >= 0 ? counted : stream_->rowsRead();
+        stream_ = std::make_unique<RowStream>(std::move(session), result, int(fields.size()));
+        takeColumns(fields);
+        recordCount_ = stream_->rowsRead();
         advance();
     } catch (...) {
         close();
         throw;
+    }
+}
+
+void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {
+    columns_.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        columns_[i].name = fields[i].name;
+        columns_[i].kind = fields[i].kind;
     }
 }
 

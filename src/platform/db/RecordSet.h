@@ -25,9 +25,10 @@ struct FieldValue {
 
 // The rows of one statement, walked forward one record at a time. Move-only; closes when it goes.
 // A SELECT streams: its rows are read as the server sends them (see RowStream), and its row
-// count comes from a COUNT(*) over the same statement sent just before it. Other statements
-// (SHOW TABLES) are read whole at once. Values decode into per-field buffers reused from record
-// to record, so walking a result allocates nothing per value.
+// count comes from a COUNT(*) over the same statement sent just before it by the same reader
+// thread, so neither blocks the caller's thread: open() waits in slices through the wait hook.
+// Other statements (SHOW TABLES) are read whole at once. Values decode into per-field buffers
+// reused from record to record, so walking a result allocates nothing per value.
 class RecordSet {
 public:
     // Seconds the row count of a SELECT may take at least: COUNT(*) of 3 million InnoDB rows
@@ -64,7 +65,8 @@ private:
         QString text;  // the decoded value, rebuilt in place
     };
 
-    qint64 countRows(Connection& connection, const QString& statement);
+    void openWhole(const QString& statement, Connection& connection);
+    void takeColumns(const std::vector<RowStream::Described>& fields);
     void advance();
     void decode(Column& column, const char* data, qsizetype length);
 

@@ -16,13 +16,44 @@ constexpr size_t kSpareChunks = 4;
 
 }  // namespace
 
-RowStream::RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields,
-                     bool threaded)
-    : session_(std::move(session)), result_(result), fields_(fields) {
-    if (threaded) {
-        reader_ = std::thread([this] { read(); });
-    } else {
+RowStream::RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields)
+    : session_(std::move(session)), result_(result), fields_(fields), started_(true) {
+    read();
+}
+
+RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper,
+                     Starter starter)
+    : session_(std::move(session)), helper_(std::move(helper)) {
+    reader_ = std::thread([this, starter = std::move(starter)] { run(starter); });
+}
+
+void RowStream::run(const Starter& starter) {
+    Start start;
+    try {
+        start = starter();
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            startError_ = std::current_exception();
+            started_ = true;
+            finished_ = true;
+        }
+        wake_.notify_one();
+        return;
+    }
+    result_ = start.result;
+    fields_ = int(start.fields.size());
+    start.result = nullptr;  // the stream's own from here on
+    {
+        std::lock_guard lock(mutex_);
+        start_ = std::move(start);
+        started_ = true;
+    }
+    wake_.notify_one();
+    if (result_) {
         read();
+    } else {
+        finish(nullptr);
     }
 }
 
@@ -113,8 +144,10 @@ void RowStream::finish(Chunk* last) {
     }
     // Freed before the session is handed back: a complete result frees at once, and a stopped
     // one finds its socket shut.
-    mysql_free_result(result_);
-    result_ = nullptr;
+    if (result_) {
+        mysql_free_result(result_);
+        result_ = nullptr;
+    }
     if (last) {
         last->sealed.store(true);
     }
@@ -173,18 +206,51 @@ bool RowStream::next(const WaitHook& hook) {
             }
         }
         // Nothing to read yet: wait in slices so the caller can keep its window painted.
-        bool woken = true;
+        waitSlice(hook, [this] { return ready(); });
+    }
+}
+
+template <class Done>
+void RowStream::waitSlice(const WaitHook& hook, Done done) {
+    bool woken = true;
+    {
+        std::unique_lock lock(mutex_);
+        consumerWaiting_.store(true);
+        if (!done()) {
+            woken = wake_.wait_for(lock, kWaitSlice) == std::cv_status::no_timeout;
+        }
+        consumerWaiting_.store(false);
+    }
+    if (!woken && hook && !hook()) {
+        cancel();
+    }
+}
+
+void RowStream::cancel() {
+    stop();
+    const QString text = QStringLiteral("The operation was cancelled.");
+    const QString state = QStringLiteral("HY008");
+    // Nothing more may wait on this connection: every later request fails at once.
+    session_->markLost(text, state, 0);
+    throw Error(text, state, 0, true);
+}
+
+RowStream::Start RowStream::waitStarted(const WaitHook& hook, bool whole) {
+    const auto done = [this, whole] { return started_ && (!whole || finished_); };
+    for (;;) {
         {
-            std::unique_lock lock(mutex_);
-            consumerWaiting_.store(true);
-            if (!ready()) {
-                woken = wake_.wait_for(lock, kWaitSlice) == std::cv_status::no_timeout;
+            std::lock_guard lock(mutex_);
+            if (startError_) {
+                std::rethrow_exception(startError_);
             }
-            consumerWaiting_.store(false);
+            if (done()) {
+                Start start;
+                start.fields = start_.fields;
+                start.count = start_.count;
+                return start;
+            }
         }
-        if (!woken && hook) {
-            hook();
-        }
+        waitSlice(hook, done);
     }
 }
 
@@ -205,12 +271,17 @@ bool RowStream::stop() {
     }
     stopRequested_ = true;
     bool complete = false;
+    bool starting = false;
     {
         std::lock_guard lock(mutex_);
         complete = finished_;
+        starting = !started_;
     }
     if (!complete) {
         session_->interrupt();
+        if (starting && helper_) {
+            helper_->interrupt();  // the starter may still be counting on it
+        }
     }
     reader_.join();
     return complete && errorCode_ == 0;

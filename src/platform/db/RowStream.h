@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/ValueKind.h"
 
 struct st_mysql_res;
 
@@ -18,8 +22,10 @@ namespace fs::db {
 
 class Session;
 
-// Called while the consumer waits for rows, once per wait slice, so a window can repaint.
-using WaitHook = std::function<void()>;
+// Called while the consumer waits for the server, once per wait slice, so a window can repaint.
+// Returning false gives up the wait: the result is abandoned and its connection counts as lost,
+// for a caller that is going away (the program is ending).
+using WaitHook = std::function<bool()>;
 
 // The rows of one result as the server sends them. A reader thread copies them, a few hundred
 // at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
@@ -28,13 +34,34 @@ using WaitHook = std::function<void()>;
 // (a modal dialog) is still drained and never times out on the server's side.
 class RowStream {
 public:
-    // Takes `result` (from mysql_use_result on `session`) and frees it. With `threaded` false,
-    // every row is read before the constructor returns (small results such as SHOW TABLES).
-    RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields, bool threaded);
+    struct Described {
+        QString name;
+        ValueKind kind = ValueKind::Text;
+    };
+    // How a result began: the result itself (from mysql_use_result, freed by the stream; null
+    // for a statement without rows), its fields, and its row count (-1 when it is not known).
+    struct Start {
+        st_mysql_res* result = nullptr;
+        std::vector<Described> fields;
+        qint64 count = -1;
+    };
+    // Sends the statement and returns its start; throws Error. Runs on the reader thread, so a
+    // slow row count or a slow first answer never blocks the consumer's thread.
+    using Starter = std::function<Start()>;
+
+    // Takes `result` (from mysql_use_result on `session`), reads every row of it before the
+    // constructor returns, and frees it (small results such as SHOW TABLES).
+    RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields);
+    // Starts a reader thread that runs `starter`, then reads the rows of its result. `helper` is
+    // a second session the starter uses (for a row count) or null; a stop interrupts it too.
+    RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper, Starter starter);
     ~RowStream();
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
 
+    // Waits, calling `hook` every slice, until the starter has run, and with `whole` until every
+    // row has arrived as well. Returns the start without its result; throws the starter's Error.
+    Start waitStarted(const WaitHook& hook, bool whole);
     // Moves to the next row; false after the last one. Waits while no row is there yet, calling
     // `hook` every `slice`. Throws Error when reading failed; rows read before the failure come
     // first.
@@ -64,20 +91,29 @@ private:
         std::atomic<bool> sealed{false};
     };
 
+    void run(const Starter& starter);
     void read();
+    // Waits one slice for `done` (called with mutex_ held); throws when the hook says stop.
+    template <class Done>
+    void waitSlice(const WaitHook& hook, Done done);
+    [[noreturn]] void cancel();
     Chunk* startChunk(Chunk* full, size_t bytesNeeded);
     void finish(Chunk* last);
     bool ready() const;  // with mutex_ held: the consumer need not wait
 
     std::shared_ptr<Session> session_;
-    st_mysql_res* result_;
-    const int fields_;
+    std::shared_ptr<Session> helper_;
+    st_mysql_res* result_ = nullptr;
+    int fields_ = 0;
     std::atomic<qint64> rowsRead_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Chunk>> queue_;
     std::vector<std::unique_ptr<Chunk>> spare_;
+    bool started_ = false;
+    Start start_;
+    std::exception_ptr startError_;
     bool finished_ = false;
     unsigned errorCode_ = 0;
     QByteArray errorText_;

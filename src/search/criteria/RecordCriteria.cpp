@@ -1,12 +1,10 @@
 #include "search/criteria/RecordCriteria.h"
 
+#include "search/criteria/CaseInsensitiveFind.h"
+
 namespace fs::criteria {
 
 namespace {
-
-constexpr Qt::CaseSensitivity caseSensitivity(CompareMode mode) {
-    return mode == CompareMode::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-}
 
 // Space, tab, carriage return and line feed have no other case, so the compare mode cannot change
 // the answer for them and the faster exact search serves both modes.
@@ -28,7 +26,10 @@ qsizetype substringPosition(QStringView value, QStringView needle, CompareMode m
     if (value.isEmpty() || needle.isEmpty()) {
         return 0;
     }
-    return value.indexOf(needle, 0, caseSensitivity(mode)) + 1;
+    if (mode == CompareMode::CaseInsensitive) {
+        return findCaseInsensitive(value, needle) + 1;
+    }
+    return value.indexOf(needle, 0, Qt::CaseSensitive) + 1;
 }
 
 bool testValue(Criterion criterion, FieldText value, CompareMode mode, QStringView userText,
