@@ -1,20 +1,29 @@
-// Times the search against the raw transfer of the same rows.
+// Times the search against the raw transfer of the same rows, phase by phase.
 //
-// Needs a MariaDB server (scripts/bench provides one) and
-// these variables: FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create a
-// database). Optional: FIELDSIFTER_BENCH_ROWS (default 1000000).
+// Needs a MariaDB server (scripts/bench provides one) and these variables:
+// FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create databases).
+// FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows and tables and three runs instead of five.
+// FIELDSIFTER_BENCH_REUSE=1 keeps the databases of an earlier run; FIELDSIFTER_BENCH_ONLY picks
+// phases by their keys ("1m,3m,tables,wide").
 //
-// (a) `mariadb --quick --batch -e 'select * from t'` to /dev/null: the floor.
-// (b) the all-tables search with a criterion that hits rarely (tabs: one record in a thousand).
-// (c) the same with a criterion that hits one value in every record.
+// Every phase alternates its floor (the `mariadb` client reading the same rows) with the search,
+// run by run, and prints medians with min and max, the ratio of the medians, the growth of the
+// resident memory during the search (high-water mark minus the size before) and the longest
+// stall of the event loop during the search (the lateness of a 10 ms timer, which fires only
+// when the search's yields process events).
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "BenchUi.h"
 #include "Measure.h"
@@ -31,6 +40,8 @@
 #include "shell/Chooser.h"
 
 namespace {
+
+using fs::criteria::Criterion;
 
 QString env(const char* name, const QString& fallback = QString()) {
     const QString value = qEnvironmentVariable(name);
@@ -50,10 +61,16 @@ void exec(const QString& database, const QStringList& statements) {
     }
 }
 
-void createTable(qint64 rows) {
-    exec(QString(), {"DROP DATABASE IF EXISTS fieldsifter_bench",
-                     "CREATE DATABASE fieldsifter_bench CHARACTER SET utf8mb4"});
-    exec("fieldsifter_bench",
+void recreate(const QString& database) {
+    exec(QString(), {"DROP DATABASE IF EXISTS " + database,
+                     "CREATE DATABASE " + database + " CHARACTER SET utf8mb4"});
+}
+
+// 8 mixed columns: varchar, int, decimal, datetime, text with NULLs, tabs (one row in a
+// thousand) and CR LF, and non-ASCII city names.
+void createMixedTable(const QString& database, qint64 rows) {
+    recreate(database);
+    exec(database,
          {"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
           "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
           QStringLiteral(
@@ -68,48 +85,70 @@ void createTable(qint64 rows) {
               .arg(rows)});
 }
 
-struct Figures {
-    double seconds = 0;
-    double peakMiB = 0;
-    qint64 hits = 0;
-};
+QString tableName(int i) {
+    return QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+}
 
-Figures rawTransfer() {
+void createManyTables(const QString& database, int tables) {
+    recreate(database);
+    QStringList statements;
+    for (int i = 1; i <= tables; ++i) {
+        statements << QStringLiteral(
+                          "CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(40), "
+                          "note TEXT)")
+                          .arg(tableName(i))
+                   << QStringLiteral(
+                          "INSERT INTO %1 SELECT seq, CONCAT('name ', seq), "
+                          "IF(seq = 7, 'a\\tb', 'plain') FROM seq_1_to_10")
+                          .arg(tableName(i));
+    }
+    exec(database, statements);
+}
+
+// 200 columns: the id, 149 varchar and int columns and 50 TEXT columns.
+void createWideTable(const QString& database, qint64 rows) {
+    recreate(database);
+    QStringList columns{"id INT PRIMARY KEY"};
+    QStringList values{"seq"};
+    for (int i = 1; i < 150; ++i) {
+        if (i % 3 == 0) {
+            columns << QStringLiteral("n%1 INT").arg(i);
+            values << QStringLiteral("seq MOD %1").arg(i * 7);
+        } else {
+            columns << QStringLiteral("v%1 VARCHAR(12)").arg(i);
+            values << QStringLiteral("CONCAT('v%1 ', seq MOD 997)").arg(i);
+        }
+    }
+    for (int i = 1; i <= 50; ++i) {
+        columns << QStringLiteral("x%1 TEXT").arg(i);
+        values << QStringLiteral(
+                      "IF(seq MOD 1000 = %1, CONCAT('tab\\t', seq), "
+                      "CONCAT('text value number ', seq))")
+                      .arg(i);
+    }
+    exec(database, {"CREATE TABLE w (" + columns.join(',') + ")",
+                    QStringLiteral("INSERT INTO w SELECT %1 FROM seq_1_to_%2")
+                        .arg(values.join(','))
+                        .arg(rows)});
+}
+
+// Seconds the mariadb client takes to run `statements` in one session, output to /dev/null.
+double clientSeconds(const QString& database, const QString& statements) {
     QProcess client;
     client.setStandardOutputFile(QProcess::nullDevice());
-    const fs::ConnectionProfile login = profile("fieldsifter_bench");
+    const fs::ConnectionProfile login = profile(database);
     QElapsedTimer timer;
     timer.start();
     client.start("mariadb",
                  {"--no-defaults", "--quick", "--batch", "-h", login.server, "-P", login.port, "-u",
-                  login.user, "-p" + login.password, login.database, "-e", "select * from t"});
+                  login.user, "-p" + login.password, login.database, "-e", statements});
     if (!client.waitForFinished(-1) || client.exitCode() != 0) {
         std::fprintf(stderr, "mariadb client failed: %s\n",
                      client.readAllStandardError().constData());
     }
-    return Figures{timer.elapsed() / 1000.0, 0, 0};
+    return timer.elapsed() / 1000.0;
 }
 
-// Every value of the table fetched and decoded by the access layer, with no search at all: what
-// the driver itself costs.
-Figures walk() {
-    resetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    fs::db::Connection connection;
-    connection.open(fs::BuildConnectionString(profile("fieldsifter_bench")));
-    fs::db::RecordSet records;
-    records.open("select * from `t`", connection);
-    qint64 characters = 0;
-    for (; !records.eof(); records.moveNext()) {
-        for (int i = 0; i < records.fieldCount(); ++i) {
-            characters += records.field(i).text.size();
-        }
-    }
-    return Figures{timer.elapsed() / 1000.0, peakMemoryMiB(), 0};
-}
-
-// The control of `window` with the object name `name`.
 template <class Control>
 Control& control(QWidget& window, const char* name) {
     auto* found = window.findChild<Control*>(QLatin1String(name));
@@ -120,82 +159,179 @@ Control& control(QWidget& window, const char* name) {
     return *found;
 }
 
-Figures search(fs::Application& program, BenchUi& ui, fs::criteria::Criterion criterion,
-               const QString& userText) {
-    fs::SearchWindow& window = program.searchWindow();
+struct SearchFigures {
+    double seconds = 0;
+    double growthMiB = 0;
+    double stallMs = 0;
+    qint64 hits = 0;
+};
+
+// One "Start Searching" over every table of the database the search window lists.
+SearchFigures search(fs::SearchWindow& window, BenchUi& ui, Criterion criterion,
+                     const QString& userText) {
     window.results().clearRows();
     fs::chooseRow(control<QComboBox>(window, "criterionChooser"), int(criterion) - 1);
     ui.promptAnswer = userText;
+    ui.lastMessage.clear();
+    QElapsedTimer sinceTick;
+    double stall = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6 - 10.0);
+        sinceTick.start();
+    });
+    const double before = currentMemoryMiB();
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
+    tick.start();
+    sinceTick.start();
     control<QPushButton>(window, "startButton").click();
     const double seconds = timer.elapsed() / 1000.0;
+    tick.stop();
+    const double growth = peakMemoryMiB() - before;
     if (ui.lastMessage != "Done.") {
         std::fprintf(stderr, "search ended with: %s\n", qPrintable(ui.lastMessage));
     }
-    return Figures{seconds, peakMemoryMiB(), window.results().rowTotal()};
+    return {seconds, growth, std::max(stall, 0.0), window.results().rowTotal()};
 }
 
-void print(const char* label, const Figures& figures, qint64 rows, const Figures& floor) {
-    std::printf("%-44s %8.2f s %12.0f rows/s", label, figures.seconds, rows / figures.seconds);
-    if (figures.peakMiB > 0) {
-        std::printf("  peak RSS %7.1f MiB", figures.peakMiB);
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Spread spread(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+struct Phase {
+    const char* key;
+    QByteArray label;
+    QString database;
+    Criterion criterion;
+    QString userText;
+    QString floorStatements;
+    const char* floorLabel;
+    double target;  // the search's median may take at most this many times the floor's
+};
+
+void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWindow& window,
+              BenchUi& ui) {
+    control<QLineEdit>(login, "databaseEdit").setText(phase.database);
+    window.listTables();
+    std::vector<double> floors;
+    std::vector<double> searches;
+    std::vector<double> growths;
+    double stall = 0;
+    qint64 hits = 0;
+    for (int run = 0; run < runs; ++run) {
+        floors.push_back(clientSeconds(phase.database, phase.floorStatements));
+        const SearchFigures figures = search(window, ui, phase.criterion, phase.userText);
+        searches.push_back(figures.seconds);
+        growths.push_back(figures.growthMiB);
+        stall = std::max(stall, figures.stallMs);
+        hits = figures.hits;
     }
-    if (floor.seconds > 0 && &figures != &floor) {
-        std::printf("  ratio to (a) %5.2f", figures.seconds / floor.seconds);
-    }
-    if (figures.hits > 0) {
-        std::printf("  hits %lld", static_cast<long long>(figures.hits));
-    }
-    std::printf("\n");
+    window.results().clearRows();
+    const Spread f = spread(floors);
+    const Spread s = spread(searches);
+    const Spread g = spread(growths);
+    std::printf("%s (%d runs, %lld hits)\n", phase.label.constData(), runs,
+                static_cast<long long>(hits));
+    std::printf("  floor:  %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", phase.floorLabel,
+                f.median, f.min, f.max);
+    std::printf("  search: %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", "Start Searching",
+                s.median, s.min, s.max);
+    const double ratio = s.median / f.median;
+    std::printf(
+        "  ratio %.2f x (target <= %.1f x: %s)  memory growth median %.1f MiB "
+        "(max %.1f)  longest stall %.0f ms\n\n",
+        ratio, phase.target, ratio <= phase.target ? "met" : "MISSED", g.median, g.max, stall);
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const qint64 rows = env("FIELDSIFTER_BENCH_ROWS", "1000000").toLongLong();
+    const bool quick = env("FIELDSIFTER_BENCH_QUICK") == "1";
+    const int runs = quick ? 3 : 5;
+    const qint64 scale = quick ? 10 : 1;
+    const qint64 rows1 = 1'000'000 / scale;
+    const qint64 rows3 = 3'000'000 / scale;
+    const int tables = int(2000 / scale);
+    const qint64 wideRows = 50'000 / scale;
+    const QString only = env("FIELDSIFTER_BENCH_ONLY", "1m,3m,tables,wide");
+    const QStringList keys = only.split(',');
+
     QTemporaryDir settingsDir;
     BenchUi ui;
     fs::SettingsStore settings(settingsDir.filePath("settings.conf"));
     fs::AppContext context{ui, settings, settingsDir.path(), 0};
 
-    std::printf("Creating a table of %lld rows x 8 columns...\n", static_cast<long long>(rows));
-    std::fflush(stdout);
-    // FIELDSIFTER_BENCH_REUSE=1 keeps the table of an earlier run (for profiling).
     if (env("FIELDSIFTER_BENCH_REUSE") != "1") {
-        createTable(rows);
+        std::printf("Creating the tables...\n");
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        if (keys.contains("1m")) {
+            createMixedTable("fs_bench_1m", rows1);
+        }
+        if (keys.contains("3m")) {
+            createMixedTable("fs_bench_3m", rows3);
+        }
+        if (keys.contains("tables")) {
+            createManyTables("fs_bench_tables", tables);
+        }
+        if (keys.contains("wide")) {
+            createWideTable("fs_bench_wide", wideRows);
+        }
+        std::printf("  done in %.0f s\n\n", timer.elapsed() / 1000.0);
     }
 
     fs::Application program(context);
     fs::LoginWindow& login = program.loginWindow();
-    const fs::ConnectionProfile target = profile("fieldsifter_bench");
+    const fs::ConnectionProfile target = profile("fs_bench_1m");
     control<QLineEdit>(login, "serverEdit").setText(target.server);
     control<QLineEdit>(login, "userEdit").setText(target.user);
     control<QLineEdit>(login, "passwordEdit").setText(target.password);
     control<QLineEdit>(login, "databaseEdit").setText(target.database);
     control<QLineEdit>(login, "portEdit").setText(target.port);
     control<QPushButton>(login, "nextButton").click();
-    std::printf("Baseline RSS after start-up: %.1f MiB\n", currentMemoryMiB());
+    fs::SearchWindow& window = program.searchWindow();
+    std::printf("Baseline RSS after start-up: %.1f MiB\n\n", currentMemoryMiB());
 
-    // FIELDSIFTER_BENCH_ONLY (for profiling) picks phases by letter: "c" runs only (c).
-    const QString only = env("FIELDSIFTER_BENCH_ONLY", "awbc");
-    const Figures floor = only.contains('a') ? rawTransfer() : Figures{};
-    if (only.contains('a')) {
-        print("(a) mariadb --quick --batch", floor, rows, floor);
+    QStringList manySelects;
+    for (int i = 1; i <= tables; ++i) {
+        manySelects << "select * from " + tableName(i);
     }
-    if (only.contains('w')) {
-        print("    access layer alone: fetch every value", walk(), rows, floor);
-    }
-    using fs::criteria::Criterion;
-    if (only.contains('b')) {
-        const Figures rare = search(program, ui, Criterion::ContainingTabs, QString());
-        print("(b) all tables, tabs (rare hits)", rare, rows, floor);
-    }
-    if (only.contains('c')) {
-        const Figures dense = search(program, ui, Criterion::ContainingUserText, "name");
-        print("(c) all tables, \"name\" (one hit per record)", dense, rows, floor);
+    const auto count = [](qint64 n) { return QString::number(n); };
+    const std::vector<Phase> phases = {
+        {"1m", "(b) " + count(rows1).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_1m",
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0},
+        {"1m", "(c) " + count(rows1).toUtf8() + " rows x 8, all tables, user text \"name\"",
+         "fs_bench_1m", Criterion::ContainingUserText, "name", "select * from t", "raw transfer",
+         1.8},
+        {"3m", "(b) " + count(rows3).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_3m",
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0},
+        {"tables", count(tables).toUtf8() + " tables x 10 rows, all tables, tabs",
+         "fs_bench_tables", Criterion::ContainingTabs, QString(), manySelects.join(';'),
+         "the same SELECTs in one session", 2.5},
+        {"wide", "200 columns (50 TEXT) x " + count(wideRows).toUtf8() + " rows, all tables, tabs",
+         "fs_bench_wide", Criterion::ContainingTabs, QString(), "select * from w", "raw transfer",
+         1.5},
+    };
+    for (const Phase& phase : phases) {
+        if (keys.contains(phase.key)) {
+            runPhase(phase, runs, login, window, ui);
+        }
     }
     return 0;
 }
