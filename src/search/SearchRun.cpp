@@ -153,6 +153,14 @@ void SearchRun::execute() {
     }
 }
 
+void SearchRun::endWithoutDone(odbc::Connection& connection) {
+    if (connection.isOpen()) {
+        report_.step(line::kCloseConnection, [&] { connection.close(); });
+    }
+    target_.setProgress(0);
+    target_.pointer().set(MousePointer::Default);
+}
+
 void SearchRun::commonEnding(odbc::Connection& connection) {
     report_.step(line::kCloseConnection, [&] { connection.close(); });
     report_.step(line::kResetProgress, [&] { target_.setProgress(0); });
@@ -271,7 +279,9 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
                 connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
         })) {
-        return Outcome::Finished;  // nothing to walk: straight to the common ending
+        // Nothing was searched, so the run does not say it is done.
+        endWithoutDone(connection);
+        return Outcome::Aborted;
     }
     // Only the layout's field names are used, so no row of it is fetched.
     report_.step(line::kOpenLayout, [&] {

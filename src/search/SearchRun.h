@@ -41,6 +41,8 @@ private:
                         const std::vector<QString>& layoutColumns);
     void testEntireRow(odbc::RecordSet& selection);
     void commonEnding(odbc::Connection& connection);
+    // The ending of a run that searched nothing: no "Done.".
+    void endWithoutDone(odbc::Connection& connection);
     void setProgress(qint64 recordNumber, qint64 recordCount);
     // Processes pending events once; false when the program is ending.
     bool yield();

@@ -194,13 +194,15 @@ private Q_SLOTS:
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         fieldList(window)->topLevelItem(0)->setText(0, "no_such_column");
+        progressBar(window)->setValue(37);
         startButton(window)->click();
-        QCOMPARE(app.ui.messages.size(), 2);
+        // Nothing was searched, so the run ends without "Done.".
+        QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
                  qPrintable(app.ui.messages.at(0).text));
         QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 540\r\r"));
-        QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+        QCOMPARE(progressBar(window)->value(), 0);
     }
 
     void oddTableAndFieldNamesAreQuotedSafely() {
