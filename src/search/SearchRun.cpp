@@ -289,7 +289,6 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
                     connection, odbc::CursorType::Static, odbc::LockType::Optimistic);
     });
     ResultsModel& results = target_.results();
-    report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
 
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
     std::vector<QString> layoutColumns(size_t(selection.fieldCount()));
@@ -302,8 +301,11 @@ SearchRun::Outcome SearchRun::searchOneTable(odbc::Connection& connection,
         }
     }
 
+    // A selection without records adds no headers, so it keeps the ones that name the rows
+    // already listed.
     qint64 recordCount = 0;
     if (!selection.eof()) {
+        report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
         report_.step(line::kHeaders, [&] {
             recordCount = selection.recordCount();
             const DisplayMode display = target_.displayMode();

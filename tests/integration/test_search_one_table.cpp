@@ -175,14 +175,17 @@ private Q_SLOTS:
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
 
-    void anEmptyTableRemovesTheHeadersAndAddsNothing() {
+    void anEmptyTableKeepsTheHeadersAndAddsNothing() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "empty_t");
         chooseCriterion(window, Criterion::NotContainingNull);
         window.results().appendRow({"kept"});
+        const QStringList headers = fs::test::resultHeaders(window.results());
+        QVERIFY(!headers.isEmpty());
         startButton(window)->click();
-        QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
+        // The rows already listed stay visible under their own headers.
+        QCOMPARE(fs::test::resultHeaders(window.results()), headers);
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
