@@ -143,9 +143,8 @@ void SearchRun::execute() {
         return;
     }
 
-    const Outcome outcome = target_.chosenTable() == kSearchAllTables
-                                ? searchAllTables(*connection, first)
-                                : searchOneTable(*connection, first, second);
+    const Outcome outcome = target_.allTablesChosen() ? searchAllTables(*connection, first)
+                                                      : searchOneTable(*connection, first, second);
     // Every hit is in the list before the run says it is done.
     target_.results().publish();
     if (outcome == Outcome::Finished) {
@@ -192,14 +191,18 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
         results.addColumn(QStringLiteral("Row"), 1500);
         results.addColumn(QStringLiteral("Column"), 1500);
     });
-    int tableCount = 0;
-    report_.step(line::kTableCount, [&] { tableCount = target_.tableEntryCount(); });
-    for (int tableIndex = 1; tableIndex <= tableCount; ++tableIndex) {
-        const QString entry = target_.tableEntry(tableIndex - 1);
-        if (entry == kSearchAllTables) {
-            continue;
+    // The tables as the run starts: the chooser may be refilled for another database while the
+    // run processes events, but the run searches, and names, the tables of its own connection.
+    // Row 0 is the heading, whatever its text; a table may bear the heading's name.
+    QStringList tables;
+    report_.step(line::kTableCount, [&] {
+        const int count = target_.tableEntryCount();
+        for (int index = 1; index < count; ++index) {
+            tables << target_.tableEntry(index);
         }
-        if (searchTable(entry, tableIndex, connection, records) == Outcome::Aborted) {
+    });
+    for (const QString& table : std::as_const(tables)) {
+        if (searchTable(table, connection, records) == Outcome::Aborted) {
             return Outcome::Aborted;
         }
     }
@@ -208,10 +211,10 @@ SearchRun::Outcome SearchRun::searchAllTables(odbc::Connection& connection,
 
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table.
-SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
-                                          odbc::Connection& connection, odbc::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchTable(const QString& table, odbc::Connection& connection,
+                                          odbc::RecordSet& records) {
     if (!report_.step(line::kOpenTable, [&] {
-            records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
+            records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection,
                          odbc::CursorType::Static, odbc::LockType::Optimistic);
         })) {
         return Outcome::Finished;
@@ -239,8 +242,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
                     if (criteria::testValue(*criterion, {isNull, text}, mode_, userText_,
                                             &resultText_)) {
                         at = line::kAppendHit;
-                        results.appendRow({resultText_, target_.tableEntry(tableIndex - 1),
-                                           decimal(recordNumber), decimal(field)});
+                        results.appendRow(
+                            {resultText_, table, decimal(recordNumber), decimal(field)});
                     }
                 }
             }

@@ -33,7 +33,7 @@ private:
 
     bool askUserText();
     Outcome searchAllTables(odbc::Connection& connection, odbc::RecordSet& records);
-    Outcome searchTable(const QString& entry, int tableIndex, odbc::Connection& connection,
+    Outcome searchTable(const QString& table, odbc::Connection& connection,
                         odbc::RecordSet& records);
     Outcome searchOneTable(odbc::Connection& connection, odbc::RecordSet& selection,
                            odbc::RecordSet& layout);

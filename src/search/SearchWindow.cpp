@@ -273,6 +273,11 @@ DisplayMode SearchWindow::displayMode() const {
     return exactCellOption_->isChecked() ? DisplayMode::ExactCells : DisplayMode::None;
 }
 
+// The heading is the chooser's first entry; a table may have the heading's name.
+bool SearchWindow::allTablesChosen() const {
+    return tableChooser_->currentIndex() == 0;
+}
+
 QString SearchWindow::chosenTable() const {
     return tableChooser_->currentText();
 }
@@ -314,7 +319,7 @@ void SearchWindow::applyColumnWidths() {
 
 void SearchWindow::applyEntireRowRule() {
     const bool unavailable =
-        tableChooser_->currentText() == kSearchAllTables ||
+        allTablesChosen() ||
         criterionChooser_->currentText().contains(QLatin1String("before"), Qt::CaseInsensitive) ||
         criterionChooser_->currentText().contains(QLatin1String("after"), Qt::CaseInsensitive);
     if (unavailable) {
@@ -345,9 +350,8 @@ void SearchWindow::criterionChosen() {
 void SearchWindow::tableChosen() {
     results_->clearRows();
     applyEntireRowRule();
-    const QString table = tableChooser_->currentText();
-    if (table != kSearchAllTables) {
-        listFields(table, *this, *pointer_, discoveryContext());
+    if (!allTablesChosen()) {
+        listFields(tableChooser_->currentText(), *this, *pointer_, discoveryContext());
     }
 }
 

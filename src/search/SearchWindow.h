@@ -81,6 +81,7 @@ private:
     QString criterionText() const override;
     bool matchCase() const override;
     DisplayMode displayMode() const override;
+    bool allTablesChosen() const override;
     QString chosenTable() const override;
     int tableEntryCount() const override;
     QString tableEntry(int index) const override;
