@@ -93,10 +93,14 @@ void SearchWindow::buildControls() {
                          9180, 3840, 405);
     progressBar_ = place(new QProgressBar(this), "progressBar", 120, 9705, 7800, 405);
 
-    // Each display option is selected only through selectOption, so that at load either may be
-    // cleared on its own, as the stored options say.
-    entireRowOption_->setAutoExclusive(false);
-    exactCellOption_->setAutoExclusive(false);
+    // The display options are one exclusive pair (radio buttons to assistive technology too);
+    // only the load may clear both, as the stored options say.
+    entireRowOption_->setAutoExclusive(true);
+    exactCellOption_->setAutoExclusive(true);
+    // Captions for screen readers, which would otherwise not tell the lists apart.
+    fieldList_->setAccessibleName(QStringLiteral("Field(s)"));
+    resultsView_->setAccessibleName(QStringLiteral("Results"));
+    progressBar_->setAccessibleName(QStringLiteral("Search progress"));
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
@@ -165,8 +169,14 @@ void SearchWindow::buildControls() {
 
     connect(criterionChooser_, &QComboBox::activated, this, &SearchWindow::criterionChosen);
     connect(tableChooser_, &QComboBox::activated, this, &SearchWindow::tableChosen);
-    connect(entireRowOption_, &QRadioButton::clicked, this, &SearchWindow::entireRowChosen);
-    connect(exactCellOption_, &QRadioButton::clicked, this, &SearchWindow::exactCellChosen);
+    // Mouse, keyboard and assistive technology all select an option by toggling it on.
+    for (QRadioButton* option : {entireRowOption_, exactCellOption_}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected) {
+                writeOptionKeys();
+            }
+        });
+    }
     connect(matchCase_, &QCheckBox::stateChanged, this, &SearchWindow::matchCaseChanged);
     connect(startButton_, &QPushButton::clicked, this, &SearchWindow::startSearching);
     connect(saveCommaDelimitedButton_, &QPushButton::clicked, this,
@@ -200,12 +210,12 @@ void SearchWindow::restoreOptions() {
     if (settings.readBoolean(keys::kEntireRow, false)) {
         selectOption(entireRowOption_);
     } else {
-        entireRowOption_->setChecked(false);
+        clearOption(entireRowOption_);
     }
     if (settings.readBoolean(keys::kExactCells, true)) {
         selectOption(exactCellOption_);
     } else {
-        exactCellOption_->setChecked(false);
+        clearOption(exactCellOption_);
     }
     const int matchCase = settings.readInteger(keys::kMatchCase, 0);
     if (matchCase == 2) {
@@ -330,11 +340,20 @@ void SearchWindow::applyEntireRowRule() {
     }
 }
 
+// Selecting an option writes both keys, even when it was already selected.
 void SearchWindow::selectOption(QRadioButton* option) {
-    QRadioButton* other = option == entireRowOption_ ? exactCellOption_ : entireRowOption_;
-    option->setChecked(true);
-    other->setChecked(false);
-    writeOptionKeys();
+    if (option->isChecked()) {
+        writeOptionKeys();
+    } else {
+        option->setChecked(true);  // clears the other; the toggled handler writes
+    }
+}
+
+// An exclusive pair never clears its selected option by itself; the load may, writing nothing.
+void SearchWindow::clearOption(QRadioButton* option) {
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
 }
 
 void SearchWindow::writeOptionKeys() {
@@ -353,14 +372,6 @@ void SearchWindow::tableChosen() {
     if (!allTablesChosen()) {
         listFields(tableChooser_->currentText(), *this, *pointer_, discoveryContext());
     }
-}
-
-// A click on an option always leaves it selected, as with option buttons anywhere.
-void SearchWindow::entireRowChosen() {
-    selectOption(entireRowOption_);
-}
-void SearchWindow::exactCellChosen() {
-    selectOption(exactCellOption_);
 }
 
 void SearchWindow::matchCaseChanged() {

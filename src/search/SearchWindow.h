@@ -56,14 +56,13 @@ private:
 
     void criterionChosen();
     void tableChosen();
-    void entireRowChosen();
-    void exactCellChosen();
     void matchCaseChanged();
 
     void buildControls();
     void applyColumnWidths();
     void applyEntireRowRule();
     void selectOption(QRadioButton* option);
+    void clearOption(QRadioButton* option);
     void writeOptionKeys();
     DiscoveryContext discoveryContext();
     // The results buttons' operations, reporting errors under `location`.

@@ -226,8 +226,12 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
-        entireRowOption(window)->setChecked(false);
-        exactCellOption(window)->setChecked(false);
+        // Both cleared, as a hand-edited store can leave them at load.
+        for (QRadioButton* option : {entireRowOption(window), exactCellOption(window)}) {
+            option->setAutoExclusive(false);
+            option->setChecked(false);
+            option->setAutoExclusive(true);
+        }
         int yields = 0;
         app.ui.onProcessEvents = [&] { ++yields; };
         startButton(window)->click();
