@@ -112,6 +112,9 @@ void SearchWindow::buildControls() {
     fieldList_->setRootIsDecorated(false);
     fieldList_->setUniformRowHeights(true);
     fieldList_->setFont(bold9);
+    // Columns keep their widths and their places, so the lists read as the copy renders them.
+    fieldList_->header()->setStretchLastSection(false);
+    fieldList_->header()->setSectionsMovable(false);
 
     resultsView_->setModel(results_);
     resultsView_->setRootIsDecorated(false);
@@ -120,6 +123,7 @@ void SearchWindow::buildControls() {
     resultsView_->setAllColumnsShowFocus(true);
     resultsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resultsView_->header()->setStretchLastSection(false);
+    resultsView_->header()->setSectionsMovable(false);
     resultsView_->setFont(bold9);
     connect(results_, &ResultsModel::columnsChanged, this, &SearchWindow::applyColumnWidths);
 
