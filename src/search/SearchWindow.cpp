@@ -28,6 +28,7 @@
 #include "shell/Geometry.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
+#include "shell/WindowCentring.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "shell/ProgramFiles.h"
+#include "shell/WindowCentring.h"
 #include "support/AppFixture.h"
 
 using fs::test::AppFixture;
