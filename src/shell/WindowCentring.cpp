@@ -38,8 +38,11 @@ bool centre(QWidget& window, const QMargins& frame) {
 // once, when its frame turns out to differ from the one it was centred with.
 class FrameWatch : public QObject {
 public:
+    static constexpr char kName[] = "frameWatch";
+
     FrameWatch(QWidget& window, const QMargins& assumed)
         : QObject(&window), window_(window), assumed_(assumed) {
+        setObjectName(QLatin1String(kName));
         window.installEventFilter(this);
     }
 
@@ -69,7 +72,8 @@ void CenterWindow(QWidget& window) {
     if (!centre(window, frame)) {
         return;
     }
-    if (frame.isNull() && !window.findChild<FrameWatch*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (frame.isNull() &&
+        !window.findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly)) {
         new FrameWatch(window, frame);
     }
 }
