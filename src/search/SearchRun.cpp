@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "connection/SqlText.h"
-#include "connection/TableDiscovery.h"
 #include "platform/UiServices.h"
 #include "platform/odbc/Connection.h"
 #include "platform/odbc/RecordSet.h"
