@@ -7,8 +7,10 @@
 
 #include "shell/WindowCentring.h"
 #include "support/AppFixture.h"
+#include "support/WindowChecks.h"
 
 using fs::test::AppFixture;
+using fs::test::captionOf;
 
 namespace {
 
@@ -22,19 +24,6 @@ QWidget* windowNamed(AppFixture& app, const QString& name) {
         return app.login;
     }
     return &app.program->searchWindow();
-}
-
-QString captionOf(const QWidget* control) {
-    if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
-        return frame->title();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        return label->text();
-    }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return QString();
 }
 
 // The widgets that take the focus with the Tab key, in the order Tab visits them, starting from
