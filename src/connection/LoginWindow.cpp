@@ -21,6 +21,7 @@
 #include "shell/Geometry.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
+#include "shell/WindowCentring.h"
 #include "shell/SplashWindow.h"
 #include "shell/WindowPointer.h"
 

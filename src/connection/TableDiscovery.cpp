@@ -57,6 +57,7 @@ void listTables(TableList& tableList, const DiscoveryContext& context) {
 void listFields(const QString& table, FieldList& fieldList, WindowPointer& pointer,
                 const DiscoveryContext& context) {
     ErrorReport report(context.ui, context.window, QStringLiteral("MySQL.ListFields"));
+    const quint64 ticket = fieldList.startFill();
     std::optional<db::Connection> connection;
     db::RecordSet fields;
     report.step(100, [&] { connection.emplace(); });
@@ -78,6 +79,9 @@ void listFields(const QString& table, FieldList& fieldList, WindowPointer& point
         const int count = fields.fieldCount();
         for (int index = 0; index < count; ++index) {
             context.ui.processEvents();
+            if (!fieldList.isNewestFill(ticket)) {
+                break;  // a newer fill has listed its own table
+            }
             report.step(122, [&] { fieldList.addField(fields.fieldName(index)); });
         }
     }

@@ -39,6 +39,14 @@ public:
     virtual ~FieldList() = default;
     virtual void clearFields() = 0;
     virtual void addField(const QString& name) = 0;
+
+    // A fill processes events while it adds, so the user may choose another table meanwhile:
+    // each fill takes a ticket, and only the newest one goes on adding.
+    quint64 startFill() { return ++fills_; }
+    bool isNewestFill(quint64 ticket) const { return ticket == fills_; }
+
+private:
+    quint64 fills_ = 0;
 };
 
 // Refills the table chooser with "Search all tables" and the database's tables, in the server's

@@ -21,14 +21,14 @@ struct SaveKind {
     MousePointer pointerAfter;
 };
 
+// "*.*" matches every file only where every name has a dot; "*" matches every file anywhere.
+const QString kAllFiles = QStringLiteral("All Files (*)");
+
 SaveKind saveKind(ResultsFileFormat format) {
     if (format == ResultsFileFormat::CommaDelimited) {
-        return {
-            {QStringLiteral("Comma Delimited Files (*.csv)"), QStringLiteral("All Files (*.*)")},
-            MousePointer::Arrow};
+        return {{QStringLiteral("Comma Delimited Files (*.csv)"), kAllFiles}, MousePointer::Arrow};
     }
-    return {{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
-            MousePointer::Default};
+    return {{QStringLiteral("Text Files (*.txt)"), kAllFiles}, MousePointer::Default};
 }
 
 // The first column of every row the list still holds, in list order. Rows removed meanwhile are

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "connection/SqlText.h"
-#include "connection/TableDiscovery.h"
 #include "platform/UiServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
@@ -150,18 +149,24 @@ void SearchRun::execute() {
         return;
     }
 
-    const Outcome outcome = target_.chosenTable() == kSearchAllTables
-                                ? searchAllTables(*connection, first)
-                                : searchOneTable(*connection, first, second);
+    const Outcome outcome = target_.allTablesChosen() ? searchAllTables(*connection, first)
+                                                      : searchOneTable(*connection, first, second);
     // Every hit is in the list before the run says it is done.
     target_.results().publish();
     if (outcome == Outcome::Finished && !programEnding()) {
         commonEnding(*connection);
     } else if (outcome == Outcome::ConnectionLost) {
         // Reported once; like a failed open, the run does not end in "Done.".
-        target_.setProgress(0);
-        target_.pointer().set(MousePointer::Default);
+        endWithoutDone(*connection);
     }
+}
+
+void SearchRun::endWithoutDone(db::Connection& connection) {
+    if (connection.isOpen()) {
+        report_.step(line::kCloseConnection, [&] { connection.close(); });
+    }
+    target_.setProgress(0);
+    target_.pointer().set(MousePointer::Default);
 }
 
 void SearchRun::commonEnding(db::Connection& connection) {
@@ -194,14 +199,18 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
         results.addColumn(QStringLiteral("Row"), 1500);
         results.addColumn(QStringLiteral("Column"), 1500);
     });
-    int tableCount = 0;
-    report_.step(line::kTableCount, [&] { tableCount = target_.tableEntryCount(); });
-    for (int tableIndex = 1; tableIndex <= tableCount; ++tableIndex) {
-        const QString entry = target_.tableEntry(tableIndex - 1);
-        if (entry == kSearchAllTables) {
-            continue;
+    // The tables as the run starts: the chooser may be refilled for another database while the
+    // run processes events, but the run searches, and names, the tables of its own connection.
+    // Row 0 is the heading, whatever its text; a table may bear the heading's name.
+    QStringList tables;
+    report_.step(line::kTableCount, [&] {
+        const int count = target_.tableEntryCount();
+        for (int index = 1; index < count; ++index) {
+            tables << target_.tableEntry(index);
         }
-        const Outcome outcome = searchTable(entry, tableIndex, connection, records);
+    });
+    for (const QString& table : std::as_const(tables)) {
+        const Outcome outcome = searchTable(table, connection, records);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
@@ -211,10 +220,10 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
 
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table.
-SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
-                                          db::Connection& connection, db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& connection,
+                                          db::RecordSet& records) {
     try {
-        records.open(QStringLiteral("select * from ") + quoteIdentifier(entry), connection,
+        records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection,
                      db::CursorType::Static, db::LockType::Optimistic);
     } catch (const Failure& failure) {
         report_.report(line::kOpenTable, failure.description());
@@ -245,8 +254,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& entry, int tableIndex,
                     if (criteria::testValue(*criterion, {isNull, text}, mode_, userText_,
                                             &resultText_)) {
                         at = line::kAppendHit;
-                        results.appendRow({resultText_, target_.tableEntry(tableIndex - 1),
-                                           decimal(recordNumber), decimal(field)});
+                        results.appendRow(
+                            {resultText_, table, decimal(recordNumber), decimal(field)});
                     }
                 }
             }
@@ -289,7 +298,9 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
                 connection, db::CursorType::Static, db::LockType::Optimistic);
         })) {
-        return Outcome::Finished;  // nothing to walk: straight to the common ending
+        // Nothing was searched, so the run does not say it is done.
+        endWithoutDone(connection);
+        return Outcome::Aborted;
     }
     // Only the layout's field names are used, so no row of it is fetched.
     report_.step(line::kOpenLayout, [&] {
@@ -297,7 +308,6 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                     connection, db::CursorType::Static, db::LockType::Optimistic);
     });
     ResultsModel& results = target_.results();
-    report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
 
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
     std::vector<QString> layoutColumns(size_t(selection.fieldCount()));
@@ -310,8 +320,11 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         }
     }
 
+    // A selection without records adds no headers, so it keeps the ones that name the rows
+    // already listed.
     qint64 recordCount = 0;
     if (!selection.eof()) {
+        report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
         report_.step(line::kHeaders, [&] {
             recordCount = selection.recordCount();
             const DisplayMode display = target_.displayMode();
@@ -348,6 +361,11 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         }
     } catch (const Failure& failure) {
         report_.report(at, failure.description());
+        if (failure.connectionLost()) {
+            selection.close();
+            layout.close();
+            return Outcome::ConnectionLost;
+        }
     }
     report_.step(line::kCloseSelection, [&] { selection.close(); });
     report_.step(line::kCloseLayout, [&] { layout.close(); });

@@ -33,7 +33,7 @@ private:
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
-    Outcome searchTable(const QString& entry, int tableIndex, db::Connection& connection,
+    Outcome searchTable(const QString& table, db::Connection& connection,
                         db::RecordSet& records);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
@@ -41,6 +41,8 @@ private:
                         const std::vector<QString>& layoutColumns);
     void testEntireRow(db::RecordSet& selection);
     void commonEnding(db::Connection& connection);
+    // The ending of a run that searched nothing: no "Done.".
+    void endWithoutDone(db::Connection& connection);
     void setProgress(qint64 recordNumber, qint64 recordCount);
     // Processes pending events once; false when the program is ending.
     bool yield();

@@ -29,7 +29,9 @@ public:
     virtual std::optional<criteria::Criterion> criterion() const = 0;
     virtual bool matchCase() const = 0;
     virtual DisplayMode displayMode() const = 0;
-    // The chosen entry of the table chooser, and all its entries ("Search all tables" among them).
+    // Whether the chooser's heading (its first entry) is chosen rather than a table.
+    virtual bool allTablesChosen() const = 0;
+    // The chosen entry of the table chooser, and all its entries, the heading first.
     virtual QString chosenTable() const = 0;
     virtual int tableEntryCount() const = 0;
     virtual QString tableEntry(int index) const = 0;

@@ -29,6 +29,7 @@
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
 #include "shell/ProgressValue.h"
+#include "shell/WindowCentring.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {
@@ -94,10 +95,14 @@ void SearchWindow::buildControls() {
                          9180, 3840, 405);
     progressBar_ = place(new QProgressBar(this), "progressBar", 120, 9705, 7800, 405);
 
-    // Each display option is selected only through selectOption, so that at load either may be
-    // cleared on its own, as the stored options say.
-    entireRowOption_->setAutoExclusive(false);
-    exactCellOption_->setAutoExclusive(false);
+    // The display options are one exclusive pair (radio buttons to assistive technology too);
+    // only the load may clear both, as the stored options say.
+    entireRowOption_->setAutoExclusive(true);
+    exactCellOption_->setAutoExclusive(true);
+    // Captions for screen readers, which would otherwise not tell the lists apart.
+    fieldList_->setAccessibleName(QStringLiteral("Field(s)"));
+    resultsView_->setAccessibleName(QStringLiteral("Results"));
+    progressBar_->setAccessibleName(QStringLiteral("Search progress"));
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
@@ -109,6 +114,9 @@ void SearchWindow::buildControls() {
     fieldList_->setRootIsDecorated(false);
     fieldList_->setUniformRowHeights(true);
     fieldList_->setFont(bold9);
+    // Columns keep their widths and their places, so the lists read as the copy renders them.
+    fieldList_->header()->setStretchLastSection(false);
+    fieldList_->header()->setSectionsMovable(false);
 
     resultsView_->setModel(results_);
     resultsView_->setRootIsDecorated(false);
@@ -117,6 +125,7 @@ void SearchWindow::buildControls() {
     resultsView_->setAllColumnsShowFocus(true);
     resultsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resultsView_->header()->setStretchLastSection(false);
+    resultsView_->header()->setSectionsMovable(false);
     resultsView_->setFont(bold9);
     connect(results_, &ResultsModel::columnsChanged, this, &SearchWindow::applyColumnWidths);
 
@@ -166,8 +175,14 @@ void SearchWindow::buildControls() {
 
     connect(criterionChooser_, &QComboBox::activated, this, &SearchWindow::criterionChosen);
     connect(tableChooser_, &QComboBox::activated, this, &SearchWindow::tableChosen);
-    connect(entireRowOption_, &QRadioButton::clicked, this, &SearchWindow::entireRowChosen);
-    connect(exactCellOption_, &QRadioButton::clicked, this, &SearchWindow::exactCellChosen);
+    // Mouse, keyboard and assistive technology all select an option by toggling it on.
+    for (QRadioButton* option : {entireRowOption_, exactCellOption_}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected) {
+                writeOptionKeys();
+            }
+        });
+    }
     connect(matchCase_, &QCheckBox::stateChanged, this, &SearchWindow::matchCaseChanged);
     connect(startButton_, &QPushButton::clicked, this, &SearchWindow::startSearching);
     connect(saveCommaDelimitedButton_, &QPushButton::clicked, this,
@@ -201,12 +216,12 @@ void SearchWindow::restoreOptions() {
     if (settings.readBoolean(keys::kEntireRow, false)) {
         selectOption(entireRowOption_);
     } else {
-        entireRowOption_->setChecked(false);
+        clearOption(entireRowOption_);
     }
     if (settings.readBoolean(keys::kExactCells, true)) {
         selectOption(exactCellOption_);
     } else {
-        exactCellOption_->setChecked(false);
+        clearOption(exactCellOption_);
     }
     const int matchCase = settings.readInteger(keys::kMatchCase, 0);
     if (matchCase == 2) {
@@ -284,6 +299,11 @@ DisplayMode SearchWindow::displayMode() const {
     return exactCellOption_->isChecked() ? DisplayMode::ExactCells : DisplayMode::None;
 }
 
+// The heading is the chooser's first entry; a table may have the heading's name.
+bool SearchWindow::allTablesChosen() const {
+    return tableChooser_->currentIndex() == 0;
+}
+
 QString SearchWindow::chosenTable() const {
     return tableChooser_->currentText();
 }
@@ -325,7 +345,7 @@ void SearchWindow::applyColumnWidths() {
 
 void SearchWindow::applyEntireRowRule() {
     const bool unavailable =
-        tableChooser_->currentText() == kSearchAllTables ||
+        allTablesChosen() ||
         criterionChooser_->currentText().contains(QLatin1String("before"), Qt::CaseInsensitive) ||
         criterionChooser_->currentText().contains(QLatin1String("after"), Qt::CaseInsensitive);
     if (unavailable) {
@@ -336,11 +356,20 @@ void SearchWindow::applyEntireRowRule() {
     }
 }
 
+// Selecting an option writes both keys, even when it was already selected.
 void SearchWindow::selectOption(QRadioButton* option) {
-    QRadioButton* other = option == entireRowOption_ ? exactCellOption_ : entireRowOption_;
-    option->setChecked(true);
-    other->setChecked(false);
-    writeOptionKeys();
+    if (option->isChecked()) {
+        writeOptionKeys();
+    } else {
+        option->setChecked(true);  // clears the other; the toggled handler writes
+    }
+}
+
+// An exclusive pair never clears its selected option by itself; the load may, writing nothing.
+void SearchWindow::clearOption(QRadioButton* option) {
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
 }
 
 void SearchWindow::writeOptionKeys() {
@@ -356,18 +385,9 @@ void SearchWindow::criterionChosen() {
 void SearchWindow::tableChosen() {
     results_->clearRows();
     applyEntireRowRule();
-    const QString table = tableChooser_->currentText();
-    if (table != kSearchAllTables) {
-        listFields(table, *this, *pointer_, discoveryContext());
+    if (!allTablesChosen()) {
+        listFields(tableChooser_->currentText(), *this, *pointer_, discoveryContext());
     }
-}
-
-// A click on an option always leaves it selected, as with option buttons anywhere.
-void SearchWindow::entireRowChosen() {
-    selectOption(entireRowOption_);
-}
-void SearchWindow::exactCellChosen() {
-    selectOption(exactCellOption_);
 }
 
 void SearchWindow::matchCaseChanged() {

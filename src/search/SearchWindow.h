@@ -56,14 +56,13 @@ private:
 
     void criterionChosen();
     void tableChosen();
-    void entireRowChosen();
-    void exactCellChosen();
     void matchCaseChanged();
 
     void buildControls();
     void applyColumnWidths();
     void applyEntireRowRule();
     void selectOption(QRadioButton* option);
+    void clearOption(QRadioButton* option);
     void writeOptionKeys();
     DiscoveryContext discoveryContext();
     // The results buttons' operations, reporting errors under `location`.
@@ -82,6 +81,7 @@ private:
     std::optional<criteria::Criterion> criterion() const override;
     bool matchCase() const override;
     DisplayMode displayMode() const override;
+    bool allTablesChosen() const override;
     QString chosenTable() const override;
     int tableEntryCount() const override;
     QString tableEntry(int index) const override;

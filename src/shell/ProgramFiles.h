@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace fs {
 
 // The optional files next to the program.
@@ -13,9 +11,6 @@ inline constexpr char kSplashFolderTail[] = "/Splash/";
 
 // True when the modification time of `path` can be read; never reports anything.
 bool FileExists(const QString& path);
-
-// Centres a window, frame included, on its screen.
-void CenterWindow(QWidget& window);
 
 // 15 twips to a pixel at the usual resolution.
 inline constexpr int kTwipsPerPixel = 15;

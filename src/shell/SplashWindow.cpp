@@ -14,6 +14,7 @@
 #include "shell/Fonts.h"
 #include "shell/Geometry.h"
 #include "shell/ProgramFiles.h"
+#include "shell/WindowCentring.h"
 #include "shell/WaitSeconds.h"
 
 namespace fs {

@@ -8,8 +8,10 @@
 #include <QtTest>
 
 #include "support/AppFixture.h"
+#include "support/WindowChecks.h"
 
 using fs::test::AppFixture;
+using fs::test::captionOf;
 
 namespace {
 
@@ -34,19 +36,6 @@ QRect captionRoom(const QWidget* control) {
         return QRect(0, 0, frame->width(), frame->fontMetrics().height());
     }
     return control->contentsRect();
-}
-
-QString captionOf(const QWidget* control) {
-    if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
-        return frame->title();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        return label->text();
-    }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return QString();
 }
 
 // Captions that do not fit their controls at the fonts the program really gets, with the widths

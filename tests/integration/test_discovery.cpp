@@ -137,6 +137,28 @@ private Q_SLOTS:
         QVERIFY(app.ui.messages.isEmpty());
     }
 
+    void aNewerChoiceSupersedesAFieldListStillFilling() {
+        const QString database = TestServer::createDatabase("wide");
+        QStringList columns;
+        for (int i = 0; i < 40; ++i) {
+            columns << QStringLiteral("c%1 INT").arg(i);
+        }
+        TestServer::exec({"CREATE TABLE wide (" + columns.join(',') + ")",
+                          "CREATE TABLE narrow (n1 INT, n2 INT)"},
+                         database);
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
+        int yields = 0;
+        app.ui.onProcessEvents = [&] {
+            if (++yields == 3) {
+                QVERIFY(chooseTable(window, "narrow"));  // while "wide" lists its third field
+            }
+        };
+        QVERIFY(chooseTable(window, "wide"));
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"n1", "n2"}));
+        QCOMPARE(window.pointer().value(), MousePointer::Default);
+    }
+
     void fieldListingStatementQuotesTheNameAndFetchesNoRows_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("statement");

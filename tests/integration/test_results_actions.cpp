@@ -232,8 +232,12 @@ private Q_SLOTS:
         QCOMPARE(program.app.ui.saveDialogs[0].title, QString("Save"));
         QCOMPARE(program.app.ui.saveDialogs[0].filters,
                  format == CommaDelimited
-                     ? QStringList({"Comma Delimited Files (*.csv)", "All Files (*.*)"})
-                     : QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+                     ? QStringList({"Comma Delimited Files (*.csv)", "All Files (*)"})
+                     : QStringList({"Text Files (*.txt)", "All Files (*)"}));
+        // "All Files" shows names without a dot too.
+        const QString allFiles = program.app.ui.saveDialogs[0].filters.last();
+        const QString pattern = allFiles.section('(', 1).chopped(1);
+        QVERIFY2(QDir::match(pattern, "README"), qPrintable(pattern));
         QVERIFY(program.app.ui.messages.isEmpty());
         QCOMPARE(during, QList<MousePointer>(values.size(), MousePointer::Hourglass));
         QCOMPARE(program.window.pointer().value(), pointerAfter(Format(format)));

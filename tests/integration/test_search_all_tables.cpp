@@ -3,11 +3,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "results/ResultsModel.h"
 #include "search/criteria/Criterion.h"
+#include "shell/Chooser.h"
 #include "shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
@@ -19,10 +22,15 @@ using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
 using fs::test::clearButton;
+using fs::test::databaseEdit;
+using fs::test::entireRowOption;
+using fs::test::fieldList;
+using fs::test::nextButton;
 using fs::test::passwordEdit;
 using fs::test::progressBar;
 using fs::test::resultsView;
 using fs::test::startButton;
+using fs::test::switchDatabaseButton;
 using fs::test::tableChooser;
 using fs::test::TestServer;
 
@@ -121,14 +129,14 @@ private Q_SLOTS:
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
     }
 
-    void searchesEveryEntryWhereverTheHeadingStandsAndReportsAFailingTableOnce() {
+    void searchesEveryEntryAfterTheHeadingAndReportsAFailingTableOnce() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        // A chooser of: t2, "Search all tables", a table that is gone, t1.
+        // A chooser of: the heading, t2, a table that is gone, t1.
         tableChooser(window)->clear();
-        tableChooser(window)->addItems({"t2", "Search all tables", "gone", "t1"});
-        tableChooser(window)->setCurrentIndex(1);
+        tableChooser(window)->addItems({"Search all tables", "t2", "gone", "t1"});
+        tableChooser(window)->setCurrentIndex(0);
         startButton(window)->click();
         QCOMPARE(
             fs::test::resultRows(window.results()),
@@ -141,6 +149,52 @@ private Q_SLOTS:
                                       "PushButton1_Click at line 148\r\r"),
                  qPrintable(report.text));
         QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
+    }
+
+    void aTableNamedLikeTheHeadingIsATableLikeAnyOther() {
+        const QString database = TestServer::createDatabase("headingname");
+        TestServer::exec({"CREATE TABLE `Search all tables` (a TEXT, b TEXT)",
+                          "INSERT INTO `Search all tables` VALUES ('p', 'q r')"},
+                         database);
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        startButton(window)->click();
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"q r", "Search all tables", "1", "1"}}));
+
+        fs::chooseRow(*tableChooser(window), 1);
+        QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
+        QVERIFY(entireRowOption(window)->isEnabled());
+        startButton(window)->click();
+        QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"q r", "1", "2"}}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
+    }
+
+    void aRunSearchesTheTablesItStartedWithWhenTheDatabaseIsSwitched() {
+        const QString other = TestServer::createDatabase("switched");
+        TestServer::exec(
+            {"CREATE TABLE s1 (a TEXT)", "CREATE TABLE s2 (a TEXT)", "CREATE TABLE s3 (a TEXT)"},
+            other);
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        bool switched = false;
+        app.ui.onProcessEvents = [&] {
+            if (!switched) {
+                // Before t1's first record: another database, and "Next >" again.
+                switched = true;
+                switchDatabaseButton(window)->click();
+                databaseEdit(*app.login)->setText(other);
+                nextButton(*app.login)->click();
+            }
+        };
+        startButton(window)->click();
+        QCOMPARE(
+            fs::test::resultRows(window.results()),
+            QList<QStringList>(
+                {{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}, {" lead", "t2", "1", "0"}}));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
     void aConnectionThatFailsIsReportedOnceAndEndsTheRunWithoutDone() {
@@ -221,7 +275,16 @@ private Q_SLOTS:
         QVERIFY(!window.searching());
     }
 
+    void aConnectionLostMidTableIsReportedOnceAndEndsTheRun_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("all tables") << QString() << "at line 170";
+        QTest::newRow("one table") << "a1"
+                                   << "at line 580";
+    }
     void aConnectionLostMidTableIsReportedOnceAndEndsTheRun() {
+        QFETCH(QString, table);
+        QFETCH(QString, line);
         fs::test::PrivateServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
@@ -237,6 +300,9 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(server.profile("p"));
         chooseCriterion(window, Criterion::ContainingSpaces);
+        if (!table.isEmpty()) {
+            fs::chooseRow(*tableChooser(window), tableChooser(window)->findText(table));
+        }
         bool killed = false;
         app.ui.onProcessEvents = [&] {
             if (!killed && progressBar(window)->value() >= 10) {
@@ -248,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(killed);
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.first().title, QString("Application Error"));
-        QVERIFY2(app.ui.messages.first().text.contains("at line 170"),
+        QVERIFY2(app.ui.messages.first().text.contains(line),
                  qPrintable(app.ui.messages.first().text));
         QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);

@@ -175,14 +175,17 @@ private Q_SLOTS:
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
 
-    void anEmptyTableRemovesTheHeadersAndAddsNothing() {
+    void anEmptyTableKeepsTheHeadersAndAddsNothing() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "empty_t");
         chooseCriterion(window, Criterion::NotContainingNull);
         window.results().appendRow({"kept"});
+        const QStringList headers = fs::test::resultHeaders(window.results());
+        QVERIFY(!headers.isEmpty());
         startButton(window)->click();
-        QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
+        // The rows already listed stay visible under their own headers.
+        QCOMPARE(fs::test::resultHeaders(window.results()), headers);
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
         QCOMPARE(window.results().cell(0, 0), QString("kept"));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -194,13 +197,15 @@ private Q_SLOTS:
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         fieldList(window)->topLevelItem(0)->setText(0, "no_such_column");
+        progressBar(window)->setValue(37);
         startButton(window)->click();
-        QCOMPARE(app.ui.messages.size(), 2);
+        // Nothing was searched, so the run ends without "Done.".
+        QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
                  qPrintable(app.ui.messages.at(0).text));
         QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 540\r\r"));
-        QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+        QCOMPARE(progressBar(window)->value(), 0);
     }
 
     void oddTableAndFieldNamesAreQuotedSafely() {
@@ -221,8 +226,12 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
-        entireRowOption(window)->setChecked(false);
-        exactCellOption(window)->setChecked(false);
+        // Both cleared, as a hand-edited store can leave them at load.
+        for (QRadioButton* option : {entireRowOption(window), exactCellOption(window)}) {
+            option->setAutoExclusive(false);
+            option->setChecked(false);
+            option->setAutoExclusive(true);
+        }
         int yields = 0;
         app.ui.onProcessEvents = [&] { ++yields; };
         startButton(window)->click();

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -289,6 +290,30 @@ private Q_SLOTS:
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
         QCOMPARE(criterionChooser(window)->currentIndex(), row);
         QCOMPARE(fs::test::matchCase(window)->checkState(), check);
+    }
+
+    void assistiveTechnologySeesRadioButtonsAndNamedLists() {
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::chooseRow(*tableChooser(window), tableChooser(window)->findText("first"));
+        QAccessibleInterface* entireRow =
+            QAccessible::queryAccessibleInterface(entireRowOption(window));
+        QCOMPARE(entireRow->role(), QAccessible::RadioButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(exactCellOption(window))->role(),
+                 QAccessible::RadioButton);
+
+        entireRow->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(entireRowOption(window)->isChecked());
+        QVERIFY(!exactCellOption(window)->isChecked());
+        QCOMPARE(stored(app, "Option1"), QString("True"));
+        QCOMPARE(stored(app, "Option2"), QString("False"));
+
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(fieldList(window)), QString("Field(s)"));
+        QCOMPARE(name(resultsView(window)), QString("Results"));
+        QCOMPARE(name(progressBar(window)), QString("Search progress"));
     }
 
     void matchCaseWritesItsState() {

@@ -1,11 +1,16 @@
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include "shell/WindowCentring.h"
 #include "support/AppFixture.h"
+#include "support/WindowChecks.h"
 
 using fs::test::AppFixture;
+using fs::test::captionOf;
 
 namespace {
 
@@ -19,19 +24,6 @@ QWidget* windowNamed(AppFixture& app, const QString& name) {
         return app.login;
     }
     return &app.program->searchWindow();
-}
-
-QString captionOf(const QWidget* control) {
-    if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
-        return frame->title();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        return label->text();
-    }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return QString();
 }
 
 // The widgets that take the focus with the Tab key, in the order Tab visits them, starting from
@@ -161,6 +153,25 @@ private Q_SLOTS:
         QCOMPARE(control->font().pointSizeF(), points);
         // Only the login window's own font is regular; it shows nowhere but in the window.
         QVERIFY(control->font().bold());
+    }
+
+    void centringCountsTheFrame() {
+        // A 536 x 683 client area in a frame of 4 pixels, 24 at the top: 544 x 711 in all.
+        QCOMPARE(fs::centredFramePosition(QRect(100, 0, 1000, 800), QSize(536, 683),
+                                          QMargins(4, 24, 4, 4)),
+                 QPoint(328, 44));
+    }
+
+    void listColumnsKeepTheirWidthsAndPlaces() {
+        AppFixture app;
+        QWidget& window = app.program->searchWindow();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QHeaderView* fields = window.findChild<QTreeWidget*>("fieldList")->header();
+        const QHeaderView* results = window.findChild<QTreeView*>("resultsView")->header();
+        QCOMPARE(fields->sectionSize(0), pixels(5300));
+        QVERIFY(!fields->sectionsMovable());
+        QVERIFY(!results->sectionsMovable());
     }
 
     void windowsHaveTheDesignedClientArea_data() {

@@ -1,6 +1,9 @@
 #include "support/WindowChecks.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
@@ -25,6 +28,19 @@ QStringList comboTexts(const QComboBox& combo) {
         texts << combo.itemText(row);
     }
     return texts;
+}
+
+QString captionOf(const QWidget* control) {
+    if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
+        return frame->title();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return QString();
 }
 
 QStringList fieldNames(const QTreeWidget& list) {

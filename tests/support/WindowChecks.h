@@ -27,6 +27,9 @@ QStringList fieldNames(const QTreeWidget& list);
 // Whether every row of the field list is a plain, ticked entry: checkable, checked, no children.
 bool everyFieldTicked(const QTreeWidget& list);
 
+// The caption a control shows: a frame's title, a label's or a button's text; empty otherwise.
+QString captionOf(const QWidget* control);
+
 // Chooses a criterion in the criterion chooser as the user does.
 void chooseCriterion(SearchWindow& window, criteria::Criterion criterion);
 
