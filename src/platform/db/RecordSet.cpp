@@ -188,9 +188,14 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
     RowStream::Starter starter = [session, counter, text = statement.toUtf8(),
                                   countable = bare.toUtf8()] {
         RowStream::Start start;
-        start.count = counter ? countRows(*counter, countable) : 0;
+        // The SELECT goes out first, so the server prepares it while it counts on the other
+        // session: two round trips cost about one.
         MYSQL* mysql = session->handle();
-        if (mysql_real_query(mysql, text.constData(), text.size()) != 0) {
+        if (mysql_send_query(mysql, text.constData(), (unsigned long)text.size()) != 0) {
+            fail(*session);
+        }
+        start.count = counter ? countRows(*counter, countable) : 0;
+        if (mysql_read_query_result(mysql) != 0) {
             fail(*session);
         }
         start.result = mysql_use_result(mysql);

@@ -267,7 +267,7 @@ const char* RowStream::value(int field, qsizetype* length) const {
 bool RowStream::stop() {
     if (!reader_.joinable()) {
         std::lock_guard lock(mutex_);
-        return finished_ && errorCode_ == 0;
+        return finished_ && errorCode_ == 0 && !startError_;
     }
     stopRequested_ = true;
     bool complete = false;
@@ -284,7 +284,8 @@ bool RowStream::stop() {
         }
     }
     reader_.join();
-    return complete && errorCode_ == 0;
+    // A start that failed may leave the SELECT's answer unread on the session.
+    return complete && errorCode_ == 0 && !startError_;
 }
 
 }  // namespace fs::db
