@@ -11,6 +11,8 @@
 // resident memory during the search (high-water mark minus the size before) and the longest
 // stall of the event loop during the search (the lateness of a 10 ms timer, which fires only
 // when the search's yields process events).
+#include <malloc.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -182,6 +184,7 @@ SearchFigures search(fs::SearchWindow& window, BenchUi& ui, Criterion criterion,
         stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6 - 10.0);
         sinceTick.start();
     });
+    malloc_trim(0);  // memory freed by earlier runs must not hide this run's growth
     const double before = currentMemoryMiB();
     resetPeakMemory();
     QElapsedTimer timer;

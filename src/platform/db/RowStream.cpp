@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kChunkRows = 512;
 constexpr size_t kChunkBytes = 128 * 1024;
-constexpr size_t kSpareChunks = 4;
+constexpr size_t kSpareChunks = 8;
 
 }  // namespace
 
@@ -72,14 +72,15 @@ RowStream::Chunk* RowStream::startChunk(Chunk* full, size_t bytesNeeded) {
     }
     if (!chunk) {
         chunk = std::make_unique<Chunk>();
-        chunk->cells.resize(size_t(kChunkRows) * size_t(fields_));
+        chunk->cells = std::make_unique_for_overwrite<Cell[]>(size_t(kChunkRows) * size_t(fields_));
     }
     chunk->used = 0;
     chunk->filled = 0;
     chunk->committed.store(0);
     chunk->sealed.store(false);
-    if (chunk->bytes.size() < std::max(kChunkBytes, bytesNeeded)) {
-        chunk->bytes.resize(std::max(kChunkBytes, bytesNeeded));
+    if (chunk->capacity < std::max(kChunkBytes, bytesNeeded)) {
+        chunk->capacity = std::max(kChunkBytes, bytesNeeded);
+        chunk->bytes = std::make_unique_for_overwrite<char[]>(chunk->capacity);
     }
     Chunk* raw = chunk.get();
     if (full) {
@@ -106,16 +107,16 @@ void RowStream::read() {
         for (int f = 0; f < fields_; ++f) {
             total += lengths[f];
         }
-        if (!chunk || chunk->filled == kChunkRows || chunk->used + total > chunk->bytes.size()) {
+        if (!chunk || chunk->filled == kChunkRows || chunk->used + total > chunk->capacity) {
             chunk = startChunk(chunk, total);
         }
-        Cell* cells = chunk->cells.data() + size_t(chunk->filled) * size_t(fields_);
+        Cell* cells = chunk->cells.get() + size_t(chunk->filled) * size_t(fields_);
         for (int f = 0; f < fields_; ++f) {
             if (!row[f]) {
                 cells[f] = Cell{0, -1};
                 continue;
             }
-            std::memcpy(chunk->bytes.data() + chunk->used, row[f], lengths[f]);
+            std::memcpy(chunk->bytes.get() + chunk->used, row[f], lengths[f]);
             cells[f] = Cell{quint32(chunk->used), qint32(lengths[f])};
             chunk->used += lengths[f];
         }
@@ -261,7 +262,7 @@ const char* RowStream::value(int field, qsizetype* length) const {
         return nullptr;
     }
     *length = cell.length;
-    return current_->bytes.data() + cell.offset;
+    return current_->bytes.get() + cell.offset;
 }
 
 bool RowStream::stop() {

@@ -83,8 +83,11 @@ private:
         qint32 length;  // negative: NULL
     };
     struct Chunk {
-        std::vector<char> bytes;
-        std::vector<Cell> cells;
+        // Left uninitialised: zero-filling them would touch every page of a chunk, most of
+        // whose cells a wide table never uses.
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        std::unique_ptr<Cell[]> cells;
         size_t used = 0;
         int filled = 0;                 // rows written; the reader's own count
         std::atomic<int> committed{0};  // rows the consumer may read
