@@ -222,7 +222,9 @@ struct Phase {
     QString userText;
     QString floorStatements;
     const char* floorLabel;
-    double target;  // the search's median may take at most this many times the floor's
+    double target;
+    QString counted;  // the table whose COUNT(*) the search runs first, timed alone; or empty
+                      // the search's median may take at most this many times the floor's
 };
 
 void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWindow& window,
@@ -232,10 +234,15 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
     std::vector<double> floors;
     std::vector<double> searches;
     std::vector<double> growths;
+    std::vector<double> counts;
     double stall = 0;
     qint64 hits = 0;
     for (int run = 0; run < runs; ++run) {
         floors.push_back(clientSeconds(phase.database, phase.floorStatements));
+        if (!phase.counted.isEmpty()) {
+            counts.push_back(clientSeconds(phase.database, "SELECT COUNT(*) FROM (select * from " +
+                                                               phase.counted + ") AS counted"));
+        }
         const SearchFigures figures = search(window, ui, phase.criterion, phase.userText);
         searches.push_back(figures.seconds);
         growths.push_back(figures.growthMiB);
@@ -252,6 +259,13 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
                 f.median, f.min, f.max);
     std::printf("  search: %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", "Start Searching",
                 s.median, s.min, s.max);
+    if (!counts.empty()) {
+        const Spread c = spread(counts);
+        std::printf(
+            "  (the search's row count alone:           median %7.3f s  (min %7.3f, max "
+            "%7.3f))\n",
+            c.median, c.min, c.max);
+    }
     const double ratio = s.median / f.median;
     std::printf(
         "  ratio %.2f x (target <= %.1f x: %s)  memory growth median %.1f MiB "
@@ -318,18 +332,18 @@ int main(int argc, char* argv[]) {
     const auto count = [](qint64 n) { return QString::number(n); };
     const std::vector<Phase> phases = {
         {"1m", "(b) " + count(rows1).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_1m",
-         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0},
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t"},
         {"1m", "(c) " + count(rows1).toUtf8() + " rows x 8, all tables, user text \"name\"",
          "fs_bench_1m", Criterion::ContainingUserText, "name", "select * from t", "raw transfer",
-         1.8},
+         1.8, "t"},
         {"3m", "(b) " + count(rows3).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_3m",
-         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0},
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t"},
         {"tables", count(tables).toUtf8() + " tables x 10 rows, all tables, tabs",
          "fs_bench_tables", Criterion::ContainingTabs, QString(), manySelects.join(';'),
-         "the same SELECTs in one session", 2.5},
+         "the same SELECTs in one session", 2.5, QString()},
         {"wide", "200 columns (50 TEXT) x " + count(wideRows).toUtf8() + " rows, all tables, tabs",
          "fs_bench_wide", Criterion::ContainingTabs, QString(), "select * from w", "raw transfer",
-         1.5},
+         1.5, "w"},
     };
     for (const Phase& phase : phases) {
         if (keys.contains(phase.key)) {
