@@ -43,6 +43,10 @@ public:
     // processes events only when a few milliseconds have passed since it last did: the window
     // still repaints and answers input many times a second.
     virtual void yield() = 0;
+
+    // Processes pending events while a statement waits for the server: how often depends on the
+    // server's speed, so this is kept apart from the per-record yields.
+    virtual void processEventsWhileWaiting() { processEvents(); }
 };
 
 }  // namespace fs

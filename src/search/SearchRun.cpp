@@ -118,7 +118,7 @@ void SearchRun::execute() {
         connection.emplace();
         // While a result's next rows are on their way, the windows keep repainting.
         connection->setWaitHook([this] {
-            ui_.processEvents();
+            ui_.processEventsWhileWaiting();
             return !programEnding();  // a closed window gives up the wait at once
         });
     });

@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QtTest>
+#include <memory>
 #include <vector>
 
 #include "connection/ConnectionString.h"
@@ -24,6 +25,19 @@ class DbAccessTest : public QObject {
     Q_OBJECT
 
     QString database_;
+    // A server of the test's own that it may stop, started once for the tests that stop it.
+    std::unique_ptr<fs::test::PrivateServer> stoppable_;
+
+    fs::test::PrivateServer* stoppableServer(QString* error) {
+        if (!stoppable_) {
+            auto server = std::make_unique<fs::test::PrivateServer>();
+            if (!server->start(error)) {
+                return nullptr;
+            }
+            stoppable_ = std::move(server);
+        }
+        return stoppable_.get();
+    }
 
     Connection openAdmin() {
         Connection connection;
@@ -272,9 +286,10 @@ private Q_SLOTS:
     }
 
     void aStoppedServerEndsTheResultOnceWithinTheCommandTimeout() {
-        fs::test::PrivateServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        fs::test::PrivateServer* stoppable = stoppableServer(&error);
+        QVERIFY2(stoppable, qPrintable(error));
+        fs::test::PrivateServer& server = *stoppable;
         QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4;"
                              "USE p; CREATE TABLE t (id INT PRIMARY KEY, t VARCHAR(60));"
                              "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000;",
@@ -322,9 +337,10 @@ private Q_SLOTS:
     // keeps being called, and a hook that gives up ends the wait at once, not after the count's
     // long timeout.
     void aRowCountWaitsThroughTheHookAndAHookCanGiveUp() {
-        fs::test::PrivateServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        fs::test::PrivateServer* stoppable = stoppableServer(&error);
+        QVERIFY2(stoppable, qPrintable(error));
+        fs::test::PrivateServer& server = *stoppable;
         QVERIFY2(server.exec("CREATE DATABASE c CHARACTER SET utf8mb4;"
                              "USE c; CREATE TABLE t (id INT PRIMARY KEY);"
                              "INSERT INTO t SELECT seq FROM seq_1_to_10;",

@@ -59,6 +59,10 @@ void ScriptedUi::processEvents() {
     QCoreApplication::processEvents();
 }
 
+void ScriptedUi::processEventsWhileWaiting() {
+    QCoreApplication::processEvents();
+}
+
 QStringList ScriptedUi::messageTexts() const {
     QStringList texts;
     for (const Message& message : messages) {

@@ -33,6 +33,8 @@ public:
     void processEvents() override;
     // Tests see every yield: each one processes events.
     void yield() override { processEvents(); }
+    // Waits for the server depend on timing, so tests do not see them as yields.
+    void processEventsWhileWaiting() override;
 
     QStringList messageTexts() const;
 
