@@ -353,6 +353,9 @@ private Q_SLOTS:
         RecordSet rows;
         rows.open("select * from t", connection);  // logs in the counting session too
         QCOMPARE(rows.recordCount(), 10);
+        while (!rows.eof()) {
+            rows.moveNext();  // read to the end, so both sessions stay fit for reuse
+        }
         rows.close();
         server.signal(SIGSTOP);
         const auto resume = qScopeGuard([&] { server.signal(SIGCONT); });

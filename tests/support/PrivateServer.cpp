@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTcpServer>
 #include <QThread>
 
@@ -58,7 +59,10 @@ bool PrivateServer::start(QString* error) {
                  << asRoot
                  << QStringList{QStringLiteral("--datadir=") + data,
                                 QStringLiteral("--auth-root-authentication-method=socket"),
-                                QStringLiteral("--skip-test-db")},
+                                QStringLiteral("--skip-test-db"),
+                                // Its own temporary folder: bootstraps of test programs running
+                                // side by side must not meet in /tmp.
+                                QStringLiteral("--tmpdir=") + dir_.path()},
              QString(), error)) {
         return false;
     }
@@ -111,8 +115,26 @@ ConnectionProfile PrivateServer::profile(const QString& database) const {
 }
 
 void PrivateServer::signal(int number) {
-    if (server_.processId() > 0) {
-        ::kill(pid_t(server_.processId()), number);
+    if (server_.processId() <= 0) {
+        return;
+    }
+    ::kill(pid_t(server_.processId()), number);
+    if (number != SIGSTOP) {
+        return;
+    }
+    // A stop reaches every thread only when one of them runs: on a busy machine the server may
+    // still answer a few milliseconds after kill(). Wait until it is really stopped.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(server_.processId()));
+    for (int i = 0; i < 500; ++i) {
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            stat.close();
+            const qsizetype end = line.lastIndexOf(')');
+            if (end >= 0 && line.mid(end + 2, 1) == "T") {
+                return;
+            }
+        }
+        QThread::msleep(10);
     }
 }
 
