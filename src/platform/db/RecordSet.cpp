@@ -168,8 +168,8 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
         openWhole(statement, connection);
         return;
     }
-    // The count runs first on a session of its own with a long read timeout, the SELECT then on
-    // another; both on the reader thread, while this thread waits in slices through the hook.
+    // The reader thread sends the SELECT, then counts its rows on a second session with a long
+    // read timeout; meanwhile this thread waits in slices through the hook.
     std::shared_ptr<Session> counter;
     if (!endsWithLimitZero(bare)) {  // LIMIT 0 names the fields only
         counter =
@@ -191,7 +191,8 @@ void RecordSet::open(const QString& statement, Connection& connection, CursorTyp
         // The SELECT goes out first, so the server prepares it while it counts on the other
         // session: two round trips cost about one.
         MYSQL* mysql = session->handle();
-        if (mysql_send_query(mysql, text.constData(), (unsigned long)text.size()) != 0) {
+        if (mysql_send_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) !=
+            0) {
             fail(*session);
         }
         start.count = counter ? countRows(*counter, countable) : 0;

@@ -13,17 +13,22 @@ namespace {
 constexpr int kChunkRows = 512;
 constexpr size_t kChunkBytes = 128 * 1024;
 constexpr size_t kSpareChunks = 8;
+// Chunks the reader may queue ahead of a consumer that does not keep up (about 4 MiB of values)
+// before it pauses; a paused reader still takes a chunk at least once a second, so the server is
+// never left waiting near its write timeout, even while nobody consumes (a modal dialog).
+constexpr size_t kMaxQueuedChunks = 32;
+constexpr std::chrono::milliseconds kRoomWait{1000};
 
 }  // namespace
 
 RowStream::RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields)
     : session_(std::move(session)), result_(result), fields_(fields), started_(true) {
-    read();
+    read();  // no consumer yet: never pauses
 }
 
 RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper,
                      Starter starter)
-    : session_(std::move(session)), helper_(std::move(helper)) {
+    : session_(std::move(session)), helper_(std::move(helper)), threaded_(true) {
     reader_ = std::thread([this, starter = std::move(starter)] { run(starter); });
 }
 
@@ -108,6 +113,10 @@ void RowStream::read() {
             total += lengths[f];
         }
         if (!chunk || chunk->filled == kChunkRows || chunk->used + total > chunk->capacity) {
+            if (chunk) {
+                seal(chunk);  // before any pause: the consumer may be waiting for its end
+                waitForRoom();
+            }
             chunk = startChunk(chunk, total);
         }
         Cell* cells = chunk->cells.get() + size_t(chunk->filled) * size_t(fields_);
@@ -129,6 +138,26 @@ void RowStream::read() {
         }
     }
     finish(chunk);
+}
+
+void RowStream::seal(Chunk* chunk) {
+    chunk->sealed.store(true);
+    if (consumerWaiting_.load()) {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_one();
+    }
+}
+
+void RowStream::waitForRoom() {
+    if (!threaded_) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    readerWaiting_ = true;
+    room_.wait_for(lock, kRoomWait, [this] {
+        return queue_.size() < kMaxQueuedChunks || drainAll_ || stopRequested_.load();
+    });
+    readerWaiting_ = false;
 }
 
 void RowStream::finish(Chunk* last) {
@@ -185,6 +214,9 @@ bool RowStream::next(const WaitHook& hook) {
                 std::lock_guard lock(mutex_);
                 std::unique_ptr<Chunk> done = std::move(queue_.front());
                 queue_.pop_front();
+                if (readerWaiting_) {
+                    room_.notify_one();
+                }
                 if (spare_.size() < kSpareChunks) {
                     spare_.push_back(std::move(done));
                 }
@@ -237,6 +269,11 @@ void RowStream::cancel() {
 }
 
 RowStream::Start RowStream::waitStarted(const WaitHook& hook, bool whole) {
+    if (whole) {
+        std::lock_guard lock(mutex_);
+        drainAll_ = true;  // nothing is consumed before the end: the reader must not pause
+        room_.notify_one();
+    }
     const auto done = [this, whole] { return started_ && (!whole || finished_); };
     for (;;) {
         {
@@ -275,6 +312,7 @@ bool RowStream::stop() {
     bool starting = false;
     {
         std::lock_guard lock(mutex_);
+        room_.notify_one();
         complete = finished_;
         starting = !started_;
     }

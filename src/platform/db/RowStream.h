@@ -30,8 +30,9 @@ using WaitHook = std::function<bool()>;
 // The rows of one result as the server sends them. A reader thread copies them, a few hundred
 // at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
 // walks them without a lock per row: the reader publishes each row with one atomic store. The
-// queue grows only while the consumer does not keep up, so a connection nobody reads for a while
-// (a modal dialog) is still drained and never times out on the server's side.
+// queue grows while the consumer does not keep up, to about 4 MiB; then the reader slows to a
+// chunk a second, so memory stays bounded and a connection nobody reads for a while (a modal
+// dialog) is still drained and never times out on the server's side.
 class RowStream {
 public:
     struct Described {
@@ -96,6 +97,9 @@ private:
 
     void run(const Starter& starter);
     void read();
+    void seal(Chunk* chunk);
+    // Pauses the reader while the queue is full (see kMaxQueuedChunks).
+    void waitForRoom();
     // Waits one slice for `done` (called with mutex_ held); throws when the hook says stop.
     template <class Done>
     void waitSlice(const WaitHook& hook, Done done);
@@ -106,12 +110,16 @@ private:
 
     std::shared_ptr<Session> session_;
     std::shared_ptr<Session> helper_;
+    const bool threaded_ = false;
     st_mysql_res* result_ = nullptr;
     int fields_ = 0;
     std::atomic<qint64> rowsRead_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable room_;  // the reader waits here for the consumer to free a chunk
+    bool readerWaiting_ = false;
+    bool drainAll_ = false;
     std::deque<std::unique_ptr<Chunk>> queue_;
     std::vector<std::unique_ptr<Chunk>> spare_;
     bool started_ = false;
