@@ -285,6 +285,24 @@ private Q_SLOTS:
         QCOMPARE(again.field(0).text.toString(), QString("3000"));
     }
 
+    // Hundreds of chunks, each handed back for reuse while the reader fills the next ones: every
+    // row must come exactly once and in order.
+    void everyRowOfALongWideResultArrivesOnceInOrder() {
+        Connection connection = openAdmin();
+        RecordSet rows;
+        rows.open("select seq, REPEAT('x', 3000) from seq_1_to_30000", connection);
+        QCOMPARE(rows.recordCount(), 30000);
+        qint64 expected = 1;
+        for (; !rows.eof(); rows.moveNext(), ++expected) {
+            if (rows.field(0).text.toLongLong() != expected || rows.field(1).text.size() != 3000) {
+                QFAIL(qPrintable(QStringLiteral("row %1 came as %2")
+                                     .arg(expected)
+                                     .arg(rows.field(0).text.toString())));
+            }
+        }
+        QCOMPARE(expected, 30001);
+    }
+
     void aStoppedServerEndsTheResultOnceWithinTheCommandTimeout() {
         QString error;
         fs::test::PrivateServer* stoppable = stoppableServer(&error);

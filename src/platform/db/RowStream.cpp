@@ -66,7 +66,7 @@ RowStream::~RowStream() {
     stop();
 }
 
-RowStream::Chunk* RowStream::startChunk(Chunk* full, size_t bytesNeeded) {
+RowStream::Chunk* RowStream::startChunk(size_t bytesNeeded) {
     std::unique_ptr<Chunk> chunk;
     {
         std::lock_guard lock(mutex_);
@@ -88,9 +88,6 @@ RowStream::Chunk* RowStream::startChunk(Chunk* full, size_t bytesNeeded) {
         chunk->bytes = std::make_unique_for_overwrite<char[]>(chunk->capacity);
     }
     Chunk* raw = chunk.get();
-    if (full) {
-        full->sealed.store(true);
-    }
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(chunk));
@@ -114,10 +111,12 @@ void RowStream::read() {
         }
         if (!chunk || chunk->filled == kChunkRows || chunk->used + total > chunk->capacity) {
             if (chunk) {
-                seal(chunk);  // before any pause: the consumer may be waiting for its end
+                // Sealed before any pause, as the consumer may be waiting for its end; from
+                // here on it may already be back among the spares, so it is not touched again.
+                seal(chunk);
                 waitForRoom();
             }
-            chunk = startChunk(chunk, total);
+            chunk = startChunk(total);
         }
         Cell* cells = chunk->cells.get() + size_t(chunk->filled) * size_t(fields_);
         for (int f = 0; f < fields_; ++f) {

@@ -104,7 +104,7 @@ private:
     template <class Done>
     void waitSlice(const WaitHook& hook, Done done);
     [[noreturn]] void cancel();
-    Chunk* startChunk(Chunk* full, size_t bytesNeeded);
+    Chunk* startChunk(size_t bytesNeeded);
     void finish(Chunk* last);
     bool ready() const;  // with mutex_ held: the consumer need not wait
 
