@@ -224,7 +224,8 @@ struct Phase {
     const char* floorLabel;
     double target;
     QString counted;  // the table whose COUNT(*) the search runs first, timed alone; or empty
-                      // the search's median may take at most this many times the floor's
+    qint64 expectedHits;
+    // the search's median may take at most this many times the floor's
 };
 
 void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWindow& window,
@@ -253,8 +254,9 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
     const Spread f = spread(floors);
     const Spread s = spread(searches);
     const Spread g = spread(growths);
-    std::printf("%s (%d runs, %lld hits)\n", phase.label.constData(), runs,
-                static_cast<long long>(hits));
+    std::printf("%s (%d runs, %lld hits%s)\n", phase.label.constData(), runs,
+                static_cast<long long>(hits),
+                hits == phase.expectedHits ? "" : ", WRONG: not the hits the data holds");
     std::printf("  floor:  %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", phase.floorLabel,
                 f.median, f.min, f.max);
     std::printf("  search: %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", "Start Searching",
@@ -332,18 +334,20 @@ int main(int argc, char* argv[]) {
     const auto count = [](qint64 n) { return QString::number(n); };
     const std::vector<Phase> phases = {
         {"1m", "(b) " + count(rows1).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_1m",
-         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t"},
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t",
+         rows1 / 1000},
         {"1m", "(c) " + count(rows1).toUtf8() + " rows x 8, all tables, user text \"name\"",
          "fs_bench_1m", Criterion::ContainingUserText, "name", "select * from t", "raw transfer",
-         1.8, "t"},
+         1.8, "t", rows1},
         {"3m", "(b) " + count(rows3).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_3m",
-         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t"},
+         Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t",
+         rows3 / 1000},
         {"tables", count(tables).toUtf8() + " tables x 10 rows, all tables, tabs",
          "fs_bench_tables", Criterion::ContainingTabs, QString(), manySelects.join(';'),
-         "the same SELECTs in one session", 2.5, QString()},
+         "the same SELECTs in one session", 2.5, QString(), tables},
         {"wide", "200 columns (50 TEXT) x " + count(wideRows).toUtf8() + " rows, all tables, tabs",
          "fs_bench_wide", Criterion::ContainingTabs, QString(), "select * from w", "raw transfer",
-         1.5, "w"},
+         1.5, "w", wideRows / 1000 * 50},
     };
     for (const Phase& phase : phases) {
         if (keys.contains(phase.key)) {
