@@ -1,4 +1,5 @@
 #include "shell/ErrorReport.h"
+
 #include "platform/UiServices.h"
 #include "shell/ProgramEnd.h"
 
