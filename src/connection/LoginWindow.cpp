@@ -21,8 +21,8 @@
 #include "shell/Geometry.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramFiles.h"
-#include "shell/WindowCentring.h"
 #include "shell/SplashWindow.h"
+#include "shell/WindowCentring.h"
 #include "shell/WindowPointer.h"
 
 namespace fs {

@@ -33,8 +33,7 @@ private:
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
-    Outcome searchTable(const QString& table, db::Connection& connection,
-                        db::RecordSet& records);
+    Outcome searchTable(const QString& table, db::Connection& connection, db::RecordSet& records);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,

@@ -14,8 +14,8 @@
 #include "shell/Fonts.h"
 #include "shell/Geometry.h"
 #include "shell/ProgramFiles.h"
-#include "shell/WindowCentring.h"
 #include "shell/WaitSeconds.h"
+#include "shell/WindowCentring.h"
 
 namespace fs {
 namespace {
