@@ -17,6 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fieldsifter"));
     QApplication::setApplicationVersion(fs::programVersion());
+    // Ties the windows to the installed desktop entry (Wayland has no window class for that).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quarrytek.Fieldsifter"));
     QApplication::setOrganizationName(QStringLiteral("Quarrytek"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fieldsifter.svg")));
 
