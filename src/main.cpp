@@ -2,13 +2,23 @@
 #include <QIcon>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "platform/QtUiServices.h"
 #include "platform/SettingsStore.h"
 #include "shell/AppContext.h"
 
 int main(int argc, char* argv[]) {
+    // --help and --version must work without a display, so they are answered before
+    // QApplication connects to one.
+    if (const auto status = fs::answerCommandLine(argc, argv)) {
+        return *status;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fieldsifter"));
+    QApplication::setApplicationVersion(fs::programVersion());
+    // Ties the windows to the installed desktop entry (Wayland has no window class for that).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quarrytek.Fieldsifter"));
     QApplication::setOrganizationName(QStringLiteral("Quarrytek"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fieldsifter.svg")));
 
