@@ -67,6 +67,25 @@ SearchRun::SearchRun(SearchTarget& target, UiServices& ui, const QString& locati
 
 SearchRun::~SearchRun() = default;
 
+template <class Statement>
+bool SearchRun::step(int line, Statement&& statement) {
+    try {
+        statement();
+        return true;
+    } catch (const Failure& failure) {
+        report(line, failure.description());
+    } catch (const std::exception& failure) {
+        report(line, QString::fromLocal8Bit(failure.what()));
+    }
+    return false;
+}
+
+void SearchRun::report(int line, const QString& description) {
+    if (!stopRequested_) {
+        report_.report(line, description);
+    }
+}
+
 const QString& SearchRun::decimal(qint64 number) {
     if (number >= 0 && number < kSmallNumbers) {
         return smallNumbers_[size_t(number)];
@@ -81,7 +100,11 @@ const QString& SearchRun::decimal(qint64 number) {
 
 bool SearchRun::yield() {
     ui_.yield();
-    return !programEnding();
+    return keepWaiting();
+}
+
+bool SearchRun::keepWaiting() const {
+    return !programEnding() && !stopRequested_;
 }
 
 void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
@@ -114,47 +137,51 @@ void SearchRun::execute() {
     std::optional<db::Connection> connection;
     db::RecordSet first;
     db::RecordSet second;
-    report_.step(100, [&] {
+    step(100, [&] {
         connection.emplace();
-        // While a result's next rows are on their way, the windows keep repainting.
+        // While a result's next rows are on their way, the windows keep repainting; a closed
+        // window or a stop gives up the wait at once.
         connection->setWaitHook([this] {
             ui_.processEventsWhileWaiting();
-            return !programEnding();  // a closed window gives up the wait at once
+            return keepWaiting();
         });
     });
 
     if (criteria::needsUserText(target_.criterionText())) {
         bool proceed = false;
-        report_.step(line::kPrompt, [&] { proceed = askUserText(); });
+        step(line::kPrompt, [&] { proceed = askUserText(); });
         if (!proceed) {
             return;  // cancelled: no trace at all
         }
     }
-    report_.step(line::kPointer, [&] { target_.pointer().set(MousePointer::Hourglass); });
-    report_.step(line::kCompareMode, [&] {
+    step(line::kPointer, [&] { target_.pointer().set(MousePointer::Hourglass); });
+    step(line::kCompareMode, [&] {
         mode_ = target_.matchCase() ? criteria::CompareMode::CaseSensitive
                                     : criteria::CompareMode::CaseInsensitive;
     });
     if (connection) {
-        report_.step(line::kCursorLocation,
-                     [&] { connection->setCursorLocation(db::CursorLocation::Client); });
+        step(line::kCursorLocation,
+             [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
-    const bool opened = connection && report_.step(line::kOpenConnection, [&] {
-        connection->open(BuildConnectionString(target_.loginProfile()));
-    });
+    const bool opened = connection && step(line::kOpenConnection, [&] {
+                            connection->open(BuildConnectionString(target_.loginProfile()));
+                        });
     if (!opened) {
         // Nothing can be searched; a failed run does not end in "Done.".
         target_.setProgress(0);
         target_.pointer().set(MousePointer::Default);
         return;
     }
+    target_.showSearching(true);
 
     const Outcome outcome = target_.allTablesChosen() ? searchAllTables(*connection, first)
                                                       : searchOneTable(*connection, first, second);
     // Every hit is in the list before the run says it is done.
     target_.results().publish();
     if (outcome == Outcome::Finished && !programEnding()) {
-        commonEnding(*connection);
+        commonEnding(*connection, QStringLiteral("Done."));
+    } else if (outcome == Outcome::Stopped && !programEnding()) {
+        commonEnding(*connection, QStringLiteral("Search stopped."));
     } else if (outcome == Outcome::ConnectionLost) {
         // Reported once; like a failed open, the run does not end in "Done.".
         endWithoutDone(*connection);
@@ -162,20 +189,20 @@ void SearchRun::execute() {
 }
 
 void SearchRun::endWithoutDone(db::Connection& connection) {
+    target_.showSearching(false);
     if (connection.isOpen()) {
-        report_.step(line::kCloseConnection, [&] { connection.close(); });
+        step(line::kCloseConnection, [&] { connection.close(); });
     }
     target_.setProgress(0);
     target_.pointer().set(MousePointer::Default);
 }
 
-void SearchRun::commonEnding(db::Connection& connection) {
-    report_.step(line::kCloseConnection, [&] { connection.close(); });
-    report_.step(line::kResetProgress, [&] { target_.setProgress(0); });
-    report_.step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
-    report_.step(line::kDone, [&] {
-        ui_.showMessage(target_.dialogParent(), QStringLiteral("Done."), kAppTitle);
-    });
+void SearchRun::commonEnding(db::Connection& connection, const QString& message) {
+    step(line::kCloseConnection, [&] { connection.close(); });
+    step(line::kResetProgress, [&] { target_.setProgress(0); });
+    step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
+    target_.showSearching(false);
+    step(line::kDone, [&] { ui_.showMessage(target_.dialogParent(), message, kAppTitle); });
 }
 
 QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull) {
@@ -192,7 +219,7 @@ QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull
 
 SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
     ResultsModel& results = target_.results();
-    report_.step(line::kAllTablesHeaders, [&] {
+    step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
         results.addColumn(QStringLiteral("Results"), 3000);
         results.addColumn(QStringLiteral("Table Name"), 1500);
@@ -203,13 +230,16 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
     // run processes events, but the run searches, and names, the tables of its own connection.
     // Row 0 is the heading, whatever its text; a table may bear the heading's name.
     QStringList tables;
-    report_.step(line::kTableCount, [&] {
+    step(line::kTableCount, [&] {
         const int count = target_.tableEntryCount();
         for (int index = 1; index < count; ++index) {
             tables << target_.tableEntry(index);
         }
     });
     for (const QString& table : std::as_const(tables)) {
+        if (stopRequested_) {
+            return Outcome::Stopped;
+        }
         const Outcome outcome = searchTable(table, connection, records);
         if (outcome != Outcome::Finished) {
             return outcome;
@@ -226,10 +256,13 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
         records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection,
                      db::CursorType::Static, db::LockType::Optimistic);
     } catch (const Failure& failure) {
-        report_.report(line::kOpenTable, failure.description());
+        if (stopRequested_) {
+            return Outcome::Stopped;  // the open's wait was given up
+        }
+        report(line::kOpenTable, failure.description());
         return failure.connectionLost() ? Outcome::ConnectionLost : Outcome::Finished;
     } catch (const std::exception& failure) {
-        report_.report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
+        report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
         return Outcome::Finished;
     }
     ResultsModel& results = target_.results();
@@ -241,7 +274,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
             setProgress(recordNumber, recordCount);
             at = line::kYield;
             if (!yield()) {
-                return Outcome::Aborted;
+                records.close();
+                return Outcome::Stopped;
             }
             at = line::kCriterion;
             const std::optional<Criterion> criterion = target_.criterion();
@@ -263,29 +297,34 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
             records.moveNext();
         }
     } catch (const Failure& failure) {
-        report_.report(at, failure.description());
+        if (stopRequested_) {
+            records.close();
+            return Outcome::Stopped;
+        }
+        report(at, failure.description());
         if (failure.connectionLost()) {
             records.close();
             return Outcome::ConnectionLost;  // every further table would fail the same way
         }
     }
-    report_.step(line::kCloseTable, [&] { records.close(); });
+    step(line::kCloseTable, [&] { records.close(); });
     return Outcome::Finished;
 }
 
 SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& selection,
                                              db::RecordSet& layout) {
     QString selectList;
-    report_.step(line::kSelectList, [&] {
+    step(line::kSelectList, [&] {
         for (const QString& field : target_.tickedFields()) {
             selectList += quoteIdentifier(field) + QLatin1Char(',');
         }
     });
     if (selectList.isEmpty()) {
-        report_.step(line::kNoFields, [&] {
+        step(line::kNoFields, [&] {
             connection.close();
             target_.setProgress(0);
             target_.pointer().set(MousePointer::Default);
+            target_.showSearching(false);
             ui_.showMessage(target_.dialogParent(), QStringLiteral("No fields selected."),
                             kAppTitle, UiServices::Buttons::Ok, UiServices::Icon::Exclamation);
         });
@@ -293,20 +332,27 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     selectList.chop(1);
     const QString table = quoteIdentifier(target_.chosenTable());
-    if (!report_.step(line::kOpenSelection, [&] {
+    if (!step(line::kOpenSelection, [&] {
             selection.open(
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
                 connection, db::CursorType::Static, db::LockType::Optimistic);
         })) {
+        if (stopRequested_) {
+            return Outcome::Stopped;
+        }
         // Nothing was searched, so the run does not say it is done.
         endWithoutDone(connection);
         return Outcome::Aborted;
     }
     // Only the layout's field names are used, so no row of it is fetched.
-    report_.step(line::kOpenLayout, [&] {
+    step(line::kOpenLayout, [&] {
         layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
                     connection, db::CursorType::Static, db::LockType::Optimistic);
     });
+    if (stopRequested_) {
+        selection.close();
+        return Outcome::Stopped;
+    }
     ResultsModel& results = target_.results();
 
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
@@ -324,8 +370,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     // already listed.
     qint64 recordCount = 0;
     if (!selection.eof()) {
-        report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
-        report_.step(line::kHeaders, [&] {
+        step(line::kClearHeaders, [&] { results.clearColumns(); });
+        step(line::kHeaders, [&] {
             recordCount = selection.recordCount();
             const DisplayMode display = target_.displayMode();
             if (display == DisplayMode::EntireRow) {
@@ -347,7 +393,9 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             setProgress(recordNumber, recordCount);
             at = line::kTableYield;
             if (!yield()) {
-                return Outcome::Aborted;
+                selection.close();
+                layout.close();
+                return Outcome::Stopped;
             }
             at = line::kTableTest;
             const DisplayMode display = target_.displayMode();
@@ -360,15 +408,20 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             selection.moveNext();
         }
     } catch (const Failure& failure) {
-        report_.report(at, failure.description());
+        if (stopRequested_) {
+            selection.close();
+            layout.close();
+            return Outcome::Stopped;
+        }
+        report(at, failure.description());
         if (failure.connectionLost()) {
             selection.close();
             layout.close();
             return Outcome::ConnectionLost;
         }
     }
-    report_.step(line::kCloseSelection, [&] { selection.close(); });
-    report_.step(line::kCloseLayout, [&] { layout.close(); });
+    step(line::kCloseSelection, [&] { selection.close(); });
+    step(line::kCloseLayout, [&] { layout.close(); });
     return Outcome::Finished;
 }
 

@@ -19,7 +19,8 @@ class RecordSet;
 // One press of "Start Searching": the optional prompt, then every record of every table (or the
 // ticked fields of one table) tested with the chosen criterion, each hit appended to the results
 // list at once. The window stays live: events are processed once per record, and the criterion
-// and display options are read again for every record.
+// and display options are read again for every record. A stop asked for meanwhile ends the run
+// after the current record, or at once while it waits for the server, keeping the hits so far.
 class SearchRun {
 public:
     // `location` is where its error reports say they come from.
@@ -27,9 +28,18 @@ public:
     ~SearchRun();
 
     void execute();
+    // Asks the run to stop; it does so the next time it processes events.
+    void requestStop() { stopRequested_ = true; }
 
 private:
-    enum class Outcome { Finished, Aborted, ConnectionLost };
+    // Stopped: a stop was asked for, or the program is ending. Aborted: the run ended itself.
+    enum class Outcome { Finished, Stopped, Aborted, ConnectionLost };
+
+    // Runs one numbered statement under the error report. Failures after a stop was asked for
+    // are its consequence (an abandoned wait), so they are not reported.
+    template <class Statement>
+    bool step(int line, Statement&& statement);
+    void report(int line, const QString& description);
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
@@ -39,12 +49,13 @@ private:
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
                         const std::vector<QString>& layoutColumns);
     void testEntireRow(db::RecordSet& selection);
-    void commonEnding(db::Connection& connection);
+    void commonEnding(db::Connection& connection, const QString& message);
     // The ending of a run that searched nothing: no "Done.".
     void endWithoutDone(db::Connection& connection);
     void setProgress(qint64 recordNumber, qint64 recordCount);
-    // Processes pending events once; false when the program is ending.
+    // Processes pending events once; false when the program is ending or a stop was asked for.
     bool yield();
+    bool keepWaiting() const;
 
     QStringView valueText(db::RecordSet& records, int field, bool* isNull);
     const QString& decimal(qint64 number);
@@ -61,6 +72,7 @@ private:
     qint64 lastNumber_ = -1;
     QString resultText_;
     int lastProgress_ = -1;
+    bool stopRequested_ = false;
 };
 
 }  // namespace fs

@@ -42,6 +42,8 @@ public:
     virtual ResultsModel& results() = 0;
     virtual WindowPointer& pointer() = 0;
     virtual void setProgress(int percent) = 0;
+    // Whether a run is searching and can be stopped: the start button then offers to stop it.
+    virtual void showSearching(bool searching) = 0;
     // The window the run's prompts, messages and error reports belong to.
     virtual QWidget* dialogParent() = 0;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -94,6 +95,9 @@ void SearchWindow::buildControls() {
     clearButton_ = place(new QPushButton(QStringLiteral("Clear List"), this), "clearButton", 4080,
                          9180, 3840, 405);
     progressBar_ = place(new QProgressBar(this), "progressBar", 120, 9705, 7800, 405);
+    // Escape stops a run, and is left to other uses while none goes on.
+    stopShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopShortcut_->setEnabled(false);
 
     // The display options are one exclusive pair (radio buttons to assistive technology too);
     // only the load may clear both, as the stored options say.
@@ -185,6 +189,7 @@ void SearchWindow::buildControls() {
     }
     connect(matchCase_, &QCheckBox::stateChanged, this, &SearchWindow::matchCaseChanged);
     connect(startButton_, &QPushButton::clicked, this, &SearchWindow::startSearching);
+    connect(stopShortcut_, &QShortcut::activated, this, &SearchWindow::stopSearching);
     connect(saveCommaDelimitedButton_, &QPushButton::clicked, this,
             &SearchWindow::saveCommaDelimited);
     connect(copyButton_, &QPushButton::clicked, this, &SearchWindow::copyResults);
@@ -336,6 +341,13 @@ void SearchWindow::setProgress(int percent) {
     setProgressValue(*progressBar_, percent);
 }
 
+// Assistive technology names the button by its text, so it follows.
+void SearchWindow::showSearching(bool searching) {
+    startButton_->setText(searching ? QStringLiteral("Stop Searching")
+                                    : QStringLiteral("Start Searching"));
+    stopShortcut_->setEnabled(searching);
+}
+
 void SearchWindow::applyColumnWidths() {
     const auto& columns = results_->columns();
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -402,13 +414,24 @@ void SearchWindow::matchCaseChanged() {
 }
 
 void SearchWindow::startSearching() {
-    // The window stays live during a run; a second press while one runs is ignored.
-    if (searching_) {
+    // The window stays live during a run; a press then stops it and never starts another.
+    if (run_) {
+        stopSearching();
         return;
     }
-    searching_ = true;
-    const auto done = qScopeGuard([this] { searching_ = false; });
-    SearchRun(*this, context_.ui, QStringLiteral("Form2.PushButton1_Click")).execute();
+    SearchRun run(*this, context_.ui, QStringLiteral("Form2.PushButton1_Click"));
+    run_ = &run;
+    const auto done = qScopeGuard([this] {
+        run_ = nullptr;
+        showSearching(false);
+    });
+    run.execute();
+}
+
+void SearchWindow::stopSearching() {
+    if (run_) {
+        run_->requestStop();
+    }
 }
 
 void SearchWindow::saveCommaDelimited() {

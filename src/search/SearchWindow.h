@@ -11,6 +11,7 @@ class QGroupBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QTreeView;
 class QTreeWidget;
 
@@ -20,6 +21,7 @@ struct AppContext;
 class LoginAccess;
 class ResultsModel;
 struct ResultsActionContext;
+class SearchRun;
 class WindowPointer;
 
 // The search window: table and field choice, criterion and options, the search itself, and the
@@ -39,14 +41,15 @@ public:
 
     WindowPointer& pointer() override { return *pointer_; }
     ResultsModel& results() override { return *results_; }
-    bool searching() const { return searching_; }
+    bool searching() const { return run_ != nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     // Handlers: each wires a control to the operation that does the work.
-    void startSearching();      // "Start Searching"
+    void startSearching();      // "Start Searching", which reads "Stop Searching" during a run
+    void stopSearching();       // that button during a run, or Escape
     void saveCommaDelimited();  // "Save As Comma Delimited Text File"
     void copyResults();         // "Copy Results To Clipboard"
     void showHelp();            // "Help"
@@ -88,13 +91,15 @@ private:
     QStringList tickedFields() const override;
     ConnectionProfile loginProfile() const override;
     void setProgress(int percent) override;
+    void showSearching(bool searching) override;
     QWidget* dialogParent() override { return this; }
 
     AppContext& context_;
     LoginAccess& login_;
     WindowPointer* pointer_;
     ResultsModel* results_;
-    bool searching_ = false;
+    SearchRun* run_ = nullptr;  // the run in progress, owned by startSearching()
+    QShortcut* stopShortcut_;
 
     QGroupBox* tablesFrame_;
     QComboBox* tableChooser_;

@@ -393,6 +393,43 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 1'000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // A statement that needs a session of its own logs it in while waiting through the hook, so
+    // a stopped server cannot hold the caller for the connection timeout.
+    void aLoginForAStatementWaitsThroughTheHookAndAHookCanGiveUp() {
+        QString error;
+        fs::test::PrivateServer* stoppable = stoppableServer(&error);
+        QVERIFY2(stoppable, qPrintable(error));
+        fs::test::PrivateServer& server = *stoppable;
+        QVERIFY2(server.exec("CREATE DATABASE l CHARACTER SET utf8mb4;"
+                             "USE l; CREATE TABLE t (id INT PRIMARY KEY);",
+                             &error),
+                 qPrintable(error));
+        Connection connection;
+        connection.setConnectionTimeout(3);
+        int waits = 0;
+        connection.open(fs::BuildConnectionString(server.profile("l")));
+        server.signal(SIGSTOP);
+        const auto resume = qScopeGuard([&] { server.signal(SIGCONT); });
+        RecordSet rows;
+        // A hook that keeps waiting still has the login end at the connection timeout.
+        connection.setWaitHook([&] { return true; });
+        try {
+            rows.open("select * from t", connection);  // the row count needs a second session
+            QFAIL("a result opened on a stopped server");
+        } catch (const fs::db::Error& failure) {
+            QVERIFY2(failure.description().endsWith("(no answer within 3 s)"),
+                     qPrintable(failure.description()));
+        }
+        connection.setWaitHook([&] { return ++waits < 5; });
+        try {
+            rows.open("select * from t", connection);
+            QFAIL("a result opened on a stopped server");
+        } catch (const fs::db::Error& failure) {
+            QCOMPARE(failure.sqlState(), QString("HY008"));  // given up, not timed out
+        }
+        QCOMPARE(waits, 5);
+    }
+
     void passwordsWithSeparatorsConnect() {
         const QString password = "x;y}z{w";
         TestServer::createReader("db_braces", password, database_);

@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -239,11 +240,10 @@ private Q_SLOTS:
         // The space hits of t1's third record are not tested any more; t2's null record is.
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
-        // Pressing the button again during the run would have been ignored.
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
-    void aSecondPressDuringARunIsIgnored() {
+    void aSecondPressDuringARunStopsItAndStartsNoOther() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
@@ -255,8 +255,111 @@ private Q_SLOTS:
             }
         };
         startButton(window)->click();
-        QCOMPARE(window.results().rowTotal(), qsizetype(3));
-        QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+        QCOMPARE(window.results().rowTotal(), qsizetype(0));
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+    }
+
+    void aStopEndsTheRunAfterTheCurrentRecordKeepingItsHits_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QList<QStringList>>("hits");
+        QTest::newRow("all tables, Escape")
+            << QString() << true
+            << QList<QStringList>({{"a b", "many", "2", "0"}, {"a b", "many", "5", "0"}});
+        QTest::newRow("one table, button")
+            << "many" << false << QList<QStringList>({{"a b", "2", "1"}, {"a b", "5", "1"}});
+    }
+    void aStopEndsTheRunAfterTheCurrentRecordKeepingItsHits() {
+        QFETCH(QString, table);
+        QFETCH(bool, escape);
+        QFETCH(QList<QStringList>, hits);
+        // Hits in records 2, 5 and 20 of a long table, and one in the table after it.
+        const QString database = TestServer::createDatabase("stop");
+        TestServer::exec({"CREATE TABLE many (a VARCHAR(20))",
+                          "INSERT INTO many SELECT IF(seq IN (2, 5, 20), 'a b', 'ab') "
+                          "FROM seq_1_to_5000",
+                          "CREATE TABLE next (a VARCHAR(20))", "INSERT INTO next VALUES ('c d')"},
+                         database);
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        if (!table.isEmpty()) {
+            fs::chooseRow(*tableChooser(window), tableChooser(window)->findText(table));
+        }
+        QPushButton* button = startButton(window);
+        int yields = 0;
+        QString caption;
+        QString accessibleName;
+        app.ui.onProcessEvents = [&] {
+            if (++yields == 10) {  // before record 10
+                caption = button->text();
+                accessibleName =
+                    QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+                if (escape) {
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                } else {
+                    button->click();
+                }
+            }
+        };
+        button->click();
+        QCOMPARE(caption, QString("Stop Searching"));
+        QCOMPARE(accessibleName, QString("Stop Searching"));
+        QCOMPARE(yields, 10);  // no record after the stop
+        QCOMPARE(fs::test::resultRows(window.results()), hits);
+        QCOMPARE(app.ui.messages.size(), 1);
+        QCOMPARE(app.ui.messages.first().text, QString("Search stopped."));
+        QCOMPARE(app.ui.messages.first().title, QString("Fieldsifter"));
+        QCOMPARE(app.ui.messages.first().buttons, fs::UiServices::Buttons::Ok);
+        QCOMPARE(app.ui.messages.first().icon, fs::UiServices::Icon::None);
+        QCOMPARE(button->text(), QString("Start Searching"));
+        QCOMPARE(progressBar(window)->value(), 0);
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+        QVERIFY(!window.searching());
+    }
+
+    void aStopWhileTheServerDoesNotAnswerGivesUpTheWait() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
+                             "CREATE TABLE a (t VARCHAR(20)); INSERT INTO a VALUES ('x'), ('y y');"
+                             "CREATE TABLE b (t VARCHAR(20)); INSERT INTO b VALUES ('z z');",
+                             &error),
+                 qPrintable(error));
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(server.profile("p"));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        // The server stops answering at a's last record, so opening b waits for it.
+        bool frozen = false;
+        app.ui.onProcessEvents = [&] {
+            if (!frozen && progressBar(window)->value() == 100) {
+                frozen = true;
+                server.signal(SIGSTOP);
+            }
+        };
+        int waitsAfterStop = -1;
+        app.ui.onWait = [&] {
+            if (!frozen) {
+                return;
+            }
+            if (waitsAfterStop < 0) {
+                waitsAfterStop = 0;
+                startButton(window)->click();
+            } else if (++waitsAfterStop == 250) {
+                server.signal(SIGCONT);  // a run that ignored the stop can end
+            }
+        };
+        startButton(window)->click();
+        QVERIFY(frozen);
+        QCOMPARE(waitsAfterStop, 0);  // the wait the stop came in was the last
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"y y", "a", "2", "0"}}));
+        QCOMPARE(startButton(window)->text(), QString("Start Searching"));
+        QCOMPARE(progressBar(window)->value(), 0);
     }
 
     void closingTheWindowDuringARunEndsItQuietly() {

@@ -60,6 +60,9 @@ void ScriptedUi::processEvents() {
 }
 
 void ScriptedUi::processEventsWhileWaiting() {
+    if (onWait) {
+        onWait();
+    }
     QCoreApplication::processEvents();
 }
 

@@ -53,6 +53,8 @@ public:
 
     // Called on every event-processing yield, before events are processed.
     std::function<void()> onProcessEvents;
+    // Called on every event-processing wait for the server, before events are processed.
+    std::function<void()> onWait;
     // Called when a message box is shown.
     std::function<void(const Message&)> onMessage;
 };

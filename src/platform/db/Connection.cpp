@@ -84,8 +84,9 @@ std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout) {
             return session;
         }
     }
-    sessions_.push_back(
-        std::make_shared<Session>(*attributes_, seconds(connectionTimeout_), readTimeout));
+    // Logged in mid-run: it waits through the hook like the statements do.
+    sessions_.push_back(std::make_shared<Session>(*attributes_, seconds(connectionTimeout_),
+                                                  readTimeout, waitHook_));
     return sessions_.back();
 }
 

@@ -41,7 +41,8 @@ public:
     int connectionTimeout() const { return connectionTimeout_; }
     ConnectMode mode() const { return mode_; }
 
-    // Called while a record set of this connection waits for rows (see RowStream).
+    // Called while a record set of this connection waits for rows (see RowStream), and while a
+    // session is logged in for one of its statements.
     void setWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
     const WaitHook& waitHook() const { return waitHook_; }
 

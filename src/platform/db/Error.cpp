@@ -25,4 +25,8 @@ Error Error::fromLibrary(st_mysql* mysql) {
                  code, isConnectionLoss(code));
 }
 
+Error Error::cancelled() {
+    return Error(QStringLiteral("The operation was cancelled."), QStringLiteral("HY008"), 0, true);
+}
+
 }  // namespace fs::db

@@ -24,6 +24,8 @@ public:
 
     // The last failure of `mysql`, classified by its error number.
     static Error fromLibrary(st_mysql* mysql);
+    // A wait for the server that the caller gave up; the connection counts as lost.
+    static Error cancelled();
 
 private:
     QString sqlState_;

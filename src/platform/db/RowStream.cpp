@@ -260,11 +260,10 @@ void RowStream::waitSlice(const WaitHook& hook, Done done) {
 
 void RowStream::cancel() {
     stop();
-    const QString text = QStringLiteral("The operation was cancelled.");
-    const QString state = QStringLiteral("HY008");
+    const Error error = Error::cancelled();
     // Nothing more may wait on this connection: every later request fails at once.
-    session_->markLost(text, state, 0);
-    throw Error(text, state, 0, true);
+    session_->markLost(error.description(), error.sqlState(), 0);
+    throw error;
 }
 
 RowStream::Start RowStream::waitStarted(const WaitHook& hook, bool whole) {

@@ -15,17 +15,13 @@
 #include <vector>
 
 #include "platform/ValueKind.h"
+#include "platform/db/WaitHook.h"
 
 struct st_mysql_res;
 
 namespace fs::db {
 
 class Session;
-
-// Called while the consumer waits for the server, once per wait slice, so a window can repaint.
-// Returning false gives up the wait: the result is abandoned and its connection counts as lost,
-// for a caller that is going away (the program is ending).
-using WaitHook = std::function<bool()>;
 
 // The rows of one result as the server sends them. A reader thread copies them, a few hundred
 // at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
@@ -76,7 +72,7 @@ public:
     // the next statement; otherwise the session's socket is shut so the reader ends at once.
     bool stop();
 
-    static constexpr std::chrono::milliseconds kWaitSlice{20};
+    static constexpr std::chrono::milliseconds kWaitSlice = db::kWaitSlice;
 
 private:
     struct Cell {

@@ -2,10 +2,14 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include "platform/db/Error.h"
 
@@ -18,6 +22,81 @@ void initLibrary() {
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
+// Waits for the socket events a non-blocking library call asked for (`status`), in slices,
+// calling `hook` after each one; returns the events that happened, for the call's _cont(), or
+// nothing when the hook gave up.
+std::optional<int> awaitEvents(MYSQL* mysql, int status, const WaitHook& hook) {
+    const qint64 limit =
+        (status & MYSQL_WAIT_TIMEOUT) ? qint64(mysql_get_timeout_value_ms(mysql)) : -1;
+    pollfd socket{int(mysql_get_socket(mysql)), 0, 0};
+    if (status & MYSQL_WAIT_READ) {
+        socket.events |= POLLIN;
+    }
+    if (status & MYSQL_WAIT_WRITE) {
+        socket.events |= POLLOUT;
+    }
+    if (status & MYSQL_WAIT_EXCEPT) {
+        socket.events |= POLLPRI;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        qint64 slice = kWaitSlice.count();
+        if (limit >= 0) {
+            const qint64 left = limit - timer.elapsed();
+            if (left <= 0) {
+                return MYSQL_WAIT_TIMEOUT;
+            }
+            slice = std::min(slice, left);
+        }
+        const int ready = ::poll(&socket, 1, int(slice));
+        if (ready > 0) {
+            int events = 0;
+            if (socket.revents & (POLLIN | POLLHUP | POLLERR)) {
+                events |= MYSQL_WAIT_READ;
+            }
+            if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) {
+                events |= MYSQL_WAIT_WRITE;
+            }
+            if (socket.revents & POLLPRI) {
+                events |= MYSQL_WAIT_EXCEPT;
+            }
+            return events;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return MYSQL_WAIT_TIMEOUT;  // the library then fails the call with its own error
+        }
+        if (ready == 0 && !hook()) {
+            return std::nullopt;
+        }
+    }
+}
+
+// mysql_real_connect, waiting for the server through `hook`. The library still holds the login,
+// greeting included, to the connect timeout.
+bool connectWaiting(MYSQL* mysql, const char* host, const char* user, const char* password,
+                    const char* database, unsigned port, const WaitHook& hook) {
+    mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
+    MYSQL* connected = nullptr;
+    int status = mysql_real_connect_start(&connected, mysql, host, user, password, database, port,
+                                          nullptr, 0);
+    bool abandoned = false;
+    while (status != 0) {
+        std::optional<int> events;
+        if (!abandoned) {
+            events = awaitEvents(mysql, status, hook);
+            abandoned = !events;
+        }
+        // A login given up fails as if its wait had timed out, so the library ends it and cleans
+        // up as it always does.
+        status = mysql_real_connect_cont(&connected, mysql, events.value_or(MYSQL_WAIT_TIMEOUT));
+    }
+    if (abandoned) {
+        throw Error::cancelled();
+    }
+    return connected != nullptr;
+}
+
 }  // namespace
 
 void Session::Close::operator()(st_mysql* mysql) const {
@@ -25,7 +104,7 @@ void Session::Close::operator()(st_mysql* mysql) const {
 }
 
 Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout,
-                 unsigned readTimeout)
+                 unsigned readTimeout, const WaitHook& hook)
     : readTimeout_(readTimeout) {
     initLibrary();
     mysql_.reset(mysql_init(nullptr));
@@ -47,10 +126,14 @@ Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout
     QElapsedTimer timer;
     timer.start();
     // No host means "localhost", which the library reaches through the local socket.
-    if (!mysql_real_connect(mysql, server.isEmpty() ? nullptr : server.constData(),
-                            user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(), attributes.port,
-                            nullptr, 0)) {
+    const char* host = server.isEmpty() ? nullptr : server.constData();
+    const char* schema = database.isEmpty() ? nullptr : database.constData();
+    const bool connected =
+        hook ? connectWaiting(mysql, host, user.constData(), password.constData(), schema,
+                              attributes.port, hook)
+             : mysql_real_connect(mysql, host, user.constData(), password.constData(), schema,
+                                  attributes.port, nullptr, 0) != nullptr;
+    if (!connected) {
         Error error = Error::fromLibrary(mysql);
         if (connectTimeout > 0 && error.connectionLost() &&
             timer.elapsed() >= qint64(connectTimeout) * 1000 - 100) {

@@ -5,6 +5,7 @@
 
 #include "platform/db/ConnectionAttributes.h"
 #include "platform/db/Error.h"
+#include "platform/db/WaitHook.h"
 
 struct st_mysql;
 
@@ -14,8 +15,10 @@ namespace fs::db {
 // session; interrupt() may be called from any thread to end a read that would otherwise wait.
 class Session {
 public:
-    // Logs in; throws Error with the library's description.
-    Session(const ConnectionAttributes& attributes, unsigned connectTimeout, unsigned readTimeout);
+    // Logs in; throws Error with the library's description. With a hook, the login waits for the
+    // server in slices, calling it after each one, and gives up when it returns false.
+    Session(const ConnectionAttributes& attributes, unsigned connectTimeout, unsigned readTimeout,
+            const WaitHook& hook = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
