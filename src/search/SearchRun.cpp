@@ -163,16 +163,24 @@ void SearchRun::execute() {
         step(line::kCursorLocation,
              [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
+    // The login waits for the server like every statement, so it can be stopped as well.
+    target_.showSearching(true);
     const bool opened = connection && step(line::kOpenConnection, [&] {
                             connection->open(BuildConnectionString(target_.loginProfile()));
                         });
     if (!opened) {
         // Nothing can be searched; a failed run does not end in "Done.".
+        target_.showSearching(false);
         target_.setProgress(0);
         target_.pointer().set(MousePointer::Default);
+        if (stopRequested_ && !programEnding()) {
+            step(line::kDone, [&] {
+                ui_.showMessage(target_.dialogParent(), QStringLiteral("Search stopped."),
+                                kAppTitle);
+            });
+        }
         return;
     }
-    target_.showSearching(true);
 
     const Outcome outcome = target_.allTablesChosen() ? searchAllTables(*connection, first)
                                                       : searchOneTable(*connection, first, second);

@@ -362,6 +362,32 @@ private Q_SLOTS:
         QCOMPARE(progressBar(window)->value(), 0);
     }
 
+    void aStopWhileTheRunLogsInGivesUpTheLogin() {
+        fs::test::PrivateServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(server.exec("CREATE DATABASE p; CREATE TABLE p.a (t VARCHAR(20));", &error),
+                 qPrintable(error));
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(server.profile("p"));
+        chooseCriterion(window, Criterion::ContainingSpaces);
+        // The server takes the run's login but never greets it.
+        server.signal(SIGSTOP);
+        int waits = 0;
+        app.ui.onWait = [&] {
+            if (++waits == 1) {
+                QCOMPARE(startButton(window)->text(), QString("Stop Searching"));
+                startButton(window)->click();
+            }
+        };
+        startButton(window)->click();
+        server.signal(SIGCONT);
+        QCOMPARE(waits, 1);
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+        QCOMPARE(startButton(window)->text(), QString("Start Searching"));
+        QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
+    }
+
     void closingTheWindowDuringARunEndsItQuietly() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));

@@ -42,7 +42,7 @@ public:
     ConnectMode mode() const { return mode_; }
 
     // Called while a record set of this connection waits for rows (see RowStream), and while a
-    // session is logged in for one of its statements.
+    // session logs in, at the open or later for one of its statements. Set it before open().
     void setWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
     const WaitHook& waitHook() const { return waitHook_; }
 
