@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <mysql.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordSet.h"
+#include "platform/db/Session.h"
 #include "support/PrivateServer.h"
 #include "support/TestServer.h"
 
@@ -428,6 +430,22 @@ private Q_SLOTS:
             QCOMPARE(failure.sqlState(), QString("HY008"));  // given up, not timed out
         }
         QCOMPARE(waits, 5);
+    }
+
+    void anInterruptNeverReachesASocketThatTookOverItsNumber() {
+        const fs::db::ConnectionAttributes attributes = fs::db::readConnectionString(
+            fs::BuildConnectionString(TestServer::adminProfile(database_)));
+        fs::db::Session old(attributes, 15, 30);
+        const int oldSocket = int(mysql_get_socket(old.handle()));
+        // The server ends the session; the library closes its socket on the failed statement.
+        TestServer::exec({QString("KILL CONNECTION %1").arg(mysql_thread_id(old.handle()))});
+        QTRY_VERIFY(mysql_query(old.handle(), "SELECT 1") != 0);
+        // The lowest free number goes to the next socket opened.
+        fs::db::Session fresh(attributes, 15, 30);
+        QCOMPARE(int(mysql_get_socket(fresh.handle())), oldSocket);
+        old.interrupt();
+        QCOMPARE(mysql_query(fresh.handle(), "SELECT 1"), 0);
+        mysql_free_result(mysql_store_result(fresh.handle()));
     }
 
     void passwordsWithSeparatorsConnect() {

@@ -1,9 +1,11 @@
 #include "platform/db/Session.h"
 
 #include <errmsg.h>
+#include <fcntl.h>
 #include <mysql.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -144,10 +146,17 @@ Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout
         }
         throw error;
     }
-    socket_ = int(mysql_get_socket(mysql));
+    // The library closes its socket when a read fails, and the number may then go to another
+    // socket at once; interrupt() shuts down a duplicate of our own, which names this session's
+    // socket until the session ends.
+    socket_ = ::fcntl(int(mysql_get_socket(mysql)), F_DUPFD_CLOEXEC, 0);
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    if (socket_ >= 0) {
+        ::close(socket_);
+    }
+}
 
 void Session::interrupt() {
     broken_ = true;

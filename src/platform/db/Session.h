@@ -52,7 +52,7 @@ private:
         void operator()(st_mysql* mysql) const;
     };
     std::unique_ptr<st_mysql, Close> mysql_;
-    int socket_ = -1;
+    int socket_ = -1;  // our duplicate of the library's socket, for interrupt()
     unsigned readTimeout_;
     bool busy_ = false;
     bool closed_ = false;
