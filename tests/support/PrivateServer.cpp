@@ -1,6 +1,7 @@
 #include "support/PrivateServer.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -68,6 +69,8 @@ bool PrivateServer::start(QString* error) {
     }
     port_ = freePort();
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that dies at once (a sanitizer report aborts it) takes its server along.
+    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server_.start(QStringLiteral("mariadbd"),
                   QStringList{QStringLiteral("--no-defaults")}
                       << asRoot
