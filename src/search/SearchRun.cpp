@@ -67,25 +67,6 @@ SearchRun::SearchRun(SearchTarget& target, UiServices& ui, const QString& locati
 
 SearchRun::~SearchRun() = default;
 
-template <class Statement>
-bool SearchRun::step(int line, Statement&& statement) {
-    try {
-        statement();
-        return true;
-    } catch (const Failure& failure) {
-        report(line, failure.description());
-    } catch (const std::exception& failure) {
-        report(line, QString::fromLocal8Bit(failure.what()));
-    }
-    return false;
-}
-
-void SearchRun::report(int line, const QString& description) {
-    if (!stopRequested_) {
-        report_.report(line, description);
-    }
-}
-
 const QString& SearchRun::decimal(qint64 number) {
     if (number >= 0 && number < kSmallNumbers) {
         return smallNumbers_[size_t(number)];
@@ -137,7 +118,7 @@ void SearchRun::execute() {
     std::optional<db::Connection> connection;
     db::RecordSet first;
     db::RecordSet second;
-    step(100, [&] {
+    report_.step(100, [&] {
         connection.emplace();
         // While a result's next rows are on their way, the windows keep repainting; a closed
         // window or a stop gives up the wait at once.
@@ -149,32 +130,32 @@ void SearchRun::execute() {
 
     if (criteria::needsUserText(target_.criterionText())) {
         bool proceed = false;
-        step(line::kPrompt, [&] { proceed = askUserText(); });
+        report_.step(line::kPrompt, [&] { proceed = askUserText(); });
         if (!proceed) {
             return;  // cancelled: no trace at all
         }
     }
-    step(line::kPointer, [&] { target_.pointer().set(MousePointer::Hourglass); });
-    step(line::kCompareMode, [&] {
+    report_.step(line::kPointer, [&] { target_.pointer().set(MousePointer::Hourglass); });
+    report_.step(line::kCompareMode, [&] {
         mode_ = target_.matchCase() ? criteria::CompareMode::CaseSensitive
                                     : criteria::CompareMode::CaseInsensitive;
     });
     if (connection) {
-        step(line::kCursorLocation,
-             [&] { connection->setCursorLocation(db::CursorLocation::Client); });
+        report_.step(line::kCursorLocation,
+                     [&] { connection->setCursorLocation(db::CursorLocation::Client); });
     }
     // The login waits for the server like every statement, so it can be stopped as well.
     target_.showSearching(true);
-    const bool opened = connection && step(line::kOpenConnection, [&] {
-                            connection->open(BuildConnectionString(target_.loginProfile()));
-                        });
+    const bool opened = connection && report_.step(line::kOpenConnection, [&] {
+        connection->open(BuildConnectionString(target_.loginProfile()));
+    });
     if (!opened) {
         // Nothing can be searched; a failed run does not end in "Done.".
         target_.showSearching(false);
         target_.setProgress(0);
         target_.pointer().set(MousePointer::Default);
         if (stopRequested_ && !programEnding()) {
-            step(line::kDone, [&] {
+            report_.step(line::kDone, [&] {
                 ui_.showMessage(target_.dialogParent(), QStringLiteral("Search stopped."),
                                 kAppTitle);
             });
@@ -199,18 +180,18 @@ void SearchRun::execute() {
 void SearchRun::endWithoutDone(db::Connection& connection) {
     target_.showSearching(false);
     if (connection.isOpen()) {
-        step(line::kCloseConnection, [&] { connection.close(); });
+        report_.step(line::kCloseConnection, [&] { connection.close(); });
     }
     target_.setProgress(0);
     target_.pointer().set(MousePointer::Default);
 }
 
 void SearchRun::commonEnding(db::Connection& connection, const QString& message) {
-    step(line::kCloseConnection, [&] { connection.close(); });
-    step(line::kResetProgress, [&] { target_.setProgress(0); });
-    step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
+    report_.step(line::kCloseConnection, [&] { connection.close(); });
+    report_.step(line::kResetProgress, [&] { target_.setProgress(0); });
+    report_.step(line::kResetPointer, [&] { target_.pointer().set(MousePointer::Default); });
     target_.showSearching(false);
-    step(line::kDone, [&] { ui_.showMessage(target_.dialogParent(), message, kAppTitle); });
+    report_.step(line::kDone, [&] { ui_.showMessage(target_.dialogParent(), message, kAppTitle); });
 }
 
 QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull) {
@@ -227,7 +208,7 @@ QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull
 
 SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
     ResultsModel& results = target_.results();
-    step(line::kAllTablesHeaders, [&] {
+    report_.step(line::kAllTablesHeaders, [&] {
         results.clearColumns();
         results.addColumn(QStringLiteral("Results"), 3000);
         results.addColumn(QStringLiteral("Table Name"), 1500);
@@ -238,7 +219,7 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
     // run processes events, but the run searches, and names, the tables of its own connection.
     // Row 0 is the heading, whatever its text; a table may bear the heading's name.
     QStringList tables;
-    step(line::kTableCount, [&] {
+    report_.step(line::kTableCount, [&] {
         const int count = target_.tableEntryCount();
         for (int index = 1; index < count; ++index) {
             tables << target_.tableEntry(index);
@@ -267,10 +248,10 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
         if (stopRequested_) {
             return Outcome::Stopped;  // the open's wait was given up
         }
-        report(line::kOpenTable, failure.description());
+        report_.report(line::kOpenTable, failure.description());
         return failure.connectionLost() ? Outcome::ConnectionLost : Outcome::Finished;
     } catch (const std::exception& failure) {
-        report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
+        report_.report(line::kOpenTable, QString::fromLocal8Bit(failure.what()));
         return Outcome::Finished;
     }
     ResultsModel& results = target_.results();
@@ -309,26 +290,26 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
             records.close();
             return Outcome::Stopped;
         }
-        report(at, failure.description());
+        report_.report(at, failure.description());
         if (failure.connectionLost()) {
             records.close();
             return Outcome::ConnectionLost;  // every further table would fail the same way
         }
     }
-    step(line::kCloseTable, [&] { records.close(); });
+    report_.step(line::kCloseTable, [&] { records.close(); });
     return Outcome::Finished;
 }
 
 SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& selection,
                                              db::RecordSet& layout) {
     QString selectList;
-    step(line::kSelectList, [&] {
+    report_.step(line::kSelectList, [&] {
         for (const QString& field : target_.tickedFields()) {
             selectList += quoteIdentifier(field) + QLatin1Char(',');
         }
     });
     if (selectList.isEmpty()) {
-        step(line::kNoFields, [&] {
+        report_.step(line::kNoFields, [&] {
             connection.close();
             target_.setProgress(0);
             target_.pointer().set(MousePointer::Default);
@@ -340,7 +321,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     selectList.chop(1);
     const QString table = quoteIdentifier(target_.chosenTable());
-    if (!step(line::kOpenSelection, [&] {
+    if (!report_.step(line::kOpenSelection, [&] {
             selection.open(
                 QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
                 connection, db::CursorType::Static, db::LockType::Optimistic);
@@ -353,7 +334,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         return Outcome::Aborted;
     }
     // Only the layout's field names are used, so no row of it is fetched.
-    step(line::kOpenLayout, [&] {
+    report_.step(line::kOpenLayout, [&] {
         layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
                     connection, db::CursorType::Static, db::LockType::Optimistic);
     });
@@ -378,8 +359,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     // already listed.
     qint64 recordCount = 0;
     if (!selection.eof()) {
-        step(line::kClearHeaders, [&] { results.clearColumns(); });
-        step(line::kHeaders, [&] {
+        report_.step(line::kClearHeaders, [&] { results.clearColumns(); });
+        report_.step(line::kHeaders, [&] {
             recordCount = selection.recordCount();
             const DisplayMode display = target_.displayMode();
             if (display == DisplayMode::EntireRow) {
@@ -421,15 +402,15 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             layout.close();
             return Outcome::Stopped;
         }
-        report(at, failure.description());
+        report_.report(at, failure.description());
         if (failure.connectionLost()) {
             selection.close();
             layout.close();
             return Outcome::ConnectionLost;
         }
     }
-    step(line::kCloseSelection, [&] { selection.close(); });
-    step(line::kCloseLayout, [&] { layout.close(); });
+    report_.step(line::kCloseSelection, [&] { selection.close(); });
+    report_.step(line::kCloseLayout, [&] { layout.close(); });
     return Outcome::Finished;
 }
 

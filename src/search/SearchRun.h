@@ -29,17 +29,14 @@ public:
 
     void execute();
     // Asks the run to stop; it does so the next time it processes events.
-    void requestStop() { stopRequested_ = true; }
+    void requestStop() {
+        stopRequested_ = true;
+        report_.silence();  // what fails after a stop is its consequence
+    }
 
 private:
     // Stopped: a stop was asked for, or the program is ending. Aborted: the run ended itself.
     enum class Outcome { Finished, Stopped, Aborted, ConnectionLost };
-
-    // Runs one numbered statement under the error report. Failures after a stop was asked for
-    // are its consequence (an abandoned wait), so they are not reported.
-    template <class Statement>
-    bool step(int line, Statement&& statement);
-    void report(int line, const QString& description);
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);

@@ -13,6 +13,9 @@ QString errorReportText(const QString& description, const QString& location, int
 }
 
 void ErrorReport::report(int line, const QString& description) {
+    if (silenced_) {
+        return;
+    }
     ++reportCount_;
     if (programEnding()) {
         return;  // the windows are gone; a loop unwinding after its wait was given up says nothing

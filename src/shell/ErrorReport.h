@@ -41,12 +41,16 @@ public:
 
     void report(int line, const QString& description);
     int reportCount() const { return reportCount_; }
+    // From now on failures are the consequence of the caller giving up (the user stopped it), so
+    // they are not reported.
+    void silence() { silenced_ = true; }
 
 private:
     UiServices& ui_;
     QWidget* parent_;
     QString location_;
     int reportCount_ = 0;
+    bool silenced_ = false;
 };
 
 }  // namespace fs
