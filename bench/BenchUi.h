@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/QtUiServices.h"
+#include "gui/platform/QtUiServices.h"
 
 // UiServices for the benchmarks: answers the prompt with a fixed text, counts messages and
 // processes events like the real program.

@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdio>
 
-#include "search/criteria/RecordCriteria.h"
-#include "search/criteria/ValueText.h"
+#include "core/criteria/RecordCriteria.h"
+#include "core/criteria/ValueText.h"
 
 using namespace fs::criteria;
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 
 #include "Measure.h"
-#include "platform/QtUiServices.h"
-#include "results/ResultsActions.h"
-#include "results/ResultsModel.h"
-#include "results/ResultsText.h"
-#include "shell/WindowPointer.h"
+#include "core/results/ResultsModel.h"
+#include "core/results/ResultsText.h"
+#include "gui/platform/QtUiServices.h"
+#include "gui/results/ResultsActions.h"
+#include "gui/shell/WindowPointer.h"
 
 namespace {
 
@@ -62,8 +62,7 @@ int main(int argc, char* argv[]) {
     fs::WindowPointer pointer(window);
     fs::ResultsModel results;
     ResultsBenchUi ui;
-    const fs::ResultsActionContext context{ui, &window, pointer, results,
-                                           QStringLiteral("results_bench")};
+    const fs::ResultsActionContext context{ui, &window, pointer, results};
     QTemporaryDir dir;
 
     QElapsedTimer clock;

@@ -29,17 +29,17 @@
 
 #include "BenchUi.h"
 #include "Measure.h"
-#include "app/Application.h"
-#include "connection/ConnectionString.h"
-#include "connection/LoginWindow.h"
-#include "platform/SettingsStore.h"
-#include "platform/db/Connection.h"
-#include "platform/db/RecordSet.h"
-#include "results/ResultsModel.h"
-#include "search/SearchWindow.h"
-#include "search/criteria/Criterion.h"
-#include "shell/AppContext.h"
-#include "shell/Chooser.h"
+#include "core/criteria/Criterion.h"
+#include "core/db/Connection.h"
+#include "core/db/RecordSet.h"
+#include "core/login/ConnectionString.h"
+#include "core/results/ResultsModel.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/app/Application.h"
+#include "gui/login/LoginWindow.h"
+#include "gui/search/SearchWindow.h"
+#include "gui/shell/AppContext.h"
+#include "gui/shell/Chooser.h"
 
 namespace {
 

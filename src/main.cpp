@@ -1,11 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/Application.h"
-#include "app/CommandLine.h"
-#include "platform/QtUiServices.h"
-#include "platform/SettingsStore.h"
-#include "shell/AppContext.h"
+#include "cli/CommandLine.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/app/Application.h"
+#include "gui/platform/QtUiServices.h"
+#include "gui/platform/WindowReports.h"
+#include "gui/shell/AppContext.h"
 
 int main(int argc, char* argv[]) {
     // --help and --version must work without a display, so they are answered before
@@ -24,7 +25,7 @@ int main(int argc, char* argv[]) {
 
     fs::QtUiServices ui;
     fs::SettingsStore settings;
-    settings.reportFailuresTo(ui);
+    settings.reportFailuresTo(fs::noticesTo(ui));
     fs::AppContext context{ui, settings, QCoreApplication::applicationDirPath()};
 
     fs::Application program(context);

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "connection/ConnectionString.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Error.h"
-#include "platform/db/RecordSet.h"
-#include "platform/db/Session.h"
+#include "core/db/Connection.h"
+#include "core/db/Error.h"
+#include "core/db/RecordSet.h"
+#include "core/db/Session.h"
+#include "core/login/ConnectionString.h"
 #include "support/PrivateServer.h"
 #include "support/TestServer.h"
 

@@ -4,11 +4,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "connection/TableDiscovery.h"
-#include "search/SearchWindow.h"
-#include "shell/Chooser.h"
-#include "shell/ErrorReport.h"
-#include "shell/WindowPointer.h"
+#include "core/discovery/TableDiscovery.h"
+#include "core/report/ErrorReport.h"
+#include "gui/search/SearchWindow.h"
+#include "gui/shell/Chooser.h"
+#include "gui/shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"

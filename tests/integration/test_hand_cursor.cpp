@@ -1,7 +1,7 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "shell/WindowPointer.h"
+#include "gui/shell/WindowPointer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "search/SearchWindow.h"
-#include "shell/WindowPointer.h"
+#include "gui/search/SearchWindow.h"
+#include "gui/shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"

@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <csignal>
 
-#include "results/ResultsModel.h"
-#include "shell/WindowPointer.h"
+#include "core/results/ResultsModel.h"
+#include "gui/shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 

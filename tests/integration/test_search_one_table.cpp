@@ -4,10 +4,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "results/ResultsModel.h"
-#include "search/criteria/Criterion.h"
-#include "shell/Chooser.h"
-#include "shell/WindowPointer.h"
+#include "core/criteria/Criterion.h"
+#include "core/results/ResultsModel.h"
+#include "gui/shell/Chooser.h"
+#include "gui/shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"

@@ -12,10 +12,10 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/SettingsStore.h"
-#include "shell/AppContext.h"
-#include "shell/SplashWindow.h"
-#include "shell/WaitSeconds.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/shell/AppContext.h"
+#include "gui/shell/SplashWindow.h"
+#include "gui/shell/WaitSeconds.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/ScriptedUi.h"

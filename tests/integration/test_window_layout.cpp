@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "shell/WindowCentring.h"
+#include "gui/shell/WindowCentring.h"
 #include "support/AppFixture.h"
 #include "support/WindowChecks.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "shell/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "support/Controls.h"
 
 namespace fs::test {

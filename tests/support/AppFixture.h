@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/Application.h"
-#include "connection/LoginWindow.h"
-#include "platform/SettingsStore.h"
-#include "search/SearchWindow.h"
-#include "shell/AppContext.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/app/Application.h"
+#include "gui/login/LoginWindow.h"
+#include "gui/search/SearchWindow.h"
+#include "gui/shell/AppContext.h"
 #include "support/ScriptedUi.h"
 
 namespace fs::test {

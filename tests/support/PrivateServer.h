@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "connection/ConnectionString.h"
+#include "core/login/ConnectionString.h"
 
 namespace fs::test {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <functional>
 
-#include "platform/UiServices.h"
+#include "gui/platform/UiServices.h"
 
 namespace fs::test {
 

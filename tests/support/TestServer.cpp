@@ -3,8 +3,8 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 
-#include "platform/db/Connection.h"
-#include "platform/db/RecordSet.h"
+#include "core/db/Connection.h"
+#include "core/db/RecordSet.h"
 
 namespace fs::test {
 namespace {

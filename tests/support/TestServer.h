@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "connection/ConnectionString.h"
+#include "core/login/ConnectionString.h"
 
 namespace fs::test {
 

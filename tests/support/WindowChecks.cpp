@@ -10,13 +10,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "connection/TableDiscovery.h"
-#include "platform/SettingsStore.h"
-#include "platform/db/Connection.h"
-#include "platform/db/RecordSet.h"
-#include "results/ResultsModel.h"
-#include "search/SearchWindow.h"
-#include "shell/Chooser.h"
+#include "core/db/Connection.h"
+#include "core/db/RecordSet.h"
+#include "core/discovery/TableDiscovery.h"
+#include "core/results/ResultsModel.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/search/SearchWindow.h"
+#include "gui/shell/Chooser.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"
 

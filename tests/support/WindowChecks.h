@@ -9,7 +9,7 @@ class QComboBox;
 class QTreeWidget;
 class QWidget;
 
-#include "search/criteria/Criterion.h"
+#include "core/criteria/Criterion.h"
 
 namespace fs {
 class SearchWindow;

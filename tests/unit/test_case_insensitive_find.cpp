@@ -1,7 +1,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "search/criteria/CaseInsensitiveFind.h"
+#include "core/criteria/CaseInsensitiveFind.h"
 
 using fs::criteria::findCaseInsensitive;
 

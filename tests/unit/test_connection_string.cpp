@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "connection/ConnectionString.h"
-#include "platform/db/ConnectionAttributes.h"
-#include "platform/db/Error.h"
+#include "core/db/ConnectionAttributes.h"
+#include "core/db/Error.h"
+#include "core/login/ConnectionString.h"
 
 using fs::BuildConnectionString;
 using fs::ConnectionProfile;

@@ -1,7 +1,9 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "shell/ErrorReport.h"
+#include "core/discovery/DiscoverySteps.h"
+#include "core/report/ErrorReport.h"
+#include "gui/platform/WindowReports.h"
 #include "support/ScriptedUi.h"
 
 using fs::UiServices;
@@ -20,7 +22,7 @@ private Q_SLOTS:
 
     void reportsAFailedStepAndGoesOn() {
         ScriptedUi ui;
-        fs::ErrorReport report(ui, nullptr, "MySQL.ListFields");
+        fs::ErrorReport report(fs::reportsTo(ui, nullptr), fs::kListFieldsSteps);
         QStringList ran;
         QVERIFY(report.step(100, [&] { ran << "100"; }));
         QVERIFY(!report.step(102, [&] { throw fs::Failure("Table 'x' doesn't exist"); }));

@@ -2,7 +2,7 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "platform/QtUiServices.h"
+#include "gui/platform/QtUiServices.h"
 
 using fs::UiServices;
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "search/criteria/RecordCriteria.h"
+#include "core/criteria/RecordCriteria.h"
 
 using namespace fs::criteria;
 

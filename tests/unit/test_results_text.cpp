@@ -1,8 +1,9 @@
 #include <QtTest>
 
-#include "platform/Failure.h"
-#include "results/ResultsModel.h"
-#include "results/ResultsText.h"
+#include "core/Failure.h"
+#include "core/results/ResultsModel.h"
+#include "core/results/ResultsText.h"
+#include "gui/results/ResultsActions.h"
 #include "support/ScriptedUi.h"
 
 using fs::ResultsModel;

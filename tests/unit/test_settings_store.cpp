@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include "platform/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/platform/WindowReports.h"
 #include "support/ScriptedUi.h"
 
 using fs::SettingsStore;
@@ -53,7 +54,7 @@ private Q_SLOTS:
         const QString file = blocker.fileName() + "/Quarrytek/Fieldsifter.conf";
         fs::test::ScriptedUi ui;
         SettingsStore store(file);
-        store.reportFailuresTo(ui);
+        store.reportFailuresTo(fs::noticesTo(ui));
         store.write("MyUser", "bob");
         store.write("MyPort", "3307");
         QCOMPARE(store.readText("MyUser", ""), QString("bob"));

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "search/criteria/ValueText.h"
+#include "core/criteria/ValueText.h"
 
 using fs::ValueKind;
 using fs::criteria::ValueTextConverter;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <QTime>
+
+#include "core/db/ValueKind.h"
+
+namespace fs::criteria {
+
+// Turns the access layer's raw text form of a field (see ValueKind.h) into the value text the
+// criteria judge. Under the locale given:
+//  - Text (CHAR, VARCHAR, TEXT, JSON, ENUM, SET), Binary (BINARY, VARBINARY, BLOB) and Bit (BIT):
+//    unchanged.
+//  - Integer (TINYINT to BIGINT, YEAR), Decimal (DECIMAL, NUMERIC), Real (FLOAT, DOUBLE): the raw
+//    digits exactly, never rounded and without group separators, with '-' replaced by the locale's
+//    negative sign and '.' by its decimal point.
+//  - Date (DATE): the locale's short date format with a four-digit year.
+//  - DateTime (DATETIME, TIMESTAMP): the short date, one space, then the time as for Time.
+//  - Time (TIME): the locale's long time format without its time-zone part, so seconds are kept;
+//    fractional seconds follow the seconds after the locale's decimal point, digit for digit.
+//    Negative times and times of 24 hours or more stay raw: no clock format can show them.
+//  - A date or time that does not parse (such as the zero date 0000-00-00) stays raw.
+// The C locale keeps every raw form: they are the neutral forms, and ISO dates lose nothing.
+class ValueTextConverter {
+public:
+    explicit ValueTextConverter(const QLocale& locale = QLocale::system());
+
+    // A view of `raw` itself when no conversion is needed, otherwise a view of `scratch` holding
+    // the converted text. Valid until `raw` or `scratch` changes.
+    QStringView toText(ValueKind kind, QStringView raw, QString& scratch) const;
+
+private:
+    QStringView numberText(QStringView raw, QString& scratch) const;
+    QStringView dateText(QStringView raw, QString& scratch) const;
+    QStringView timeText(QStringView raw, QString& scratch) const;
+    QStringView dateTimeText(QStringView raw, QString& scratch) const;
+    bool keepsRawTime(QStringView fraction) const;
+    void appendTime(QTime time, QStringView fraction, QString& out) const;
+
+    QLocale locale_;
+    bool keepAll_ = false;  // the C locale
+    QString negativeSign_;
+    QString decimalPoint_;
+    bool convertsSign_ = false;
+    bool convertsPoint_ = false;
+    QString dateFormat_;
+    bool rawDateFormat_ = false;
+    QString timeFormat_;  // with a mark right after the seconds for fractional seconds
+    bool rawTimeFormat_ = false;
+};
+
+}  // namespace fs::criteria

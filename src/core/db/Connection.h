@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/db/ConnectionAttributes.h"
+#include "core/db/RowStream.h"
+
+namespace fs::db {
+
+class RecordSet;
+class Session;
+
+// One connection to the server through the client library. Move-only; closes when it goes.
+// It logs in once on open(); a statement issued while another result of it still streams gets a
+// session of its own, logged in with the same attributes.
+class Connection {
+public:
+    static constexpr int kDefaultConnectionTimeout = 15;
+    static constexpr int kDefaultCommandTimeout = 30;
+
+    Connection();
+    ~Connection();
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+
+    // Seconds a read from the server may wait; rows arriving keep it from running out.
+    void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
+    // Seconds an open may take, covering hosts that never answer and servers that never greet.
+    void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
+    int commandTimeout() const { return commandTimeout_; }
+    int connectionTimeout() const { return connectionTimeout_; }
+
+    // Called while a record set of this connection waits for rows (see RowStream), and while a
+    // session logs in, at the open or later for one of its statements. Set it before open().
+    void setWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
+    const WaitHook& waitHook() const { return waitHook_; }
+
+    // Opens with an ODBC-style connection string (see readConnectionString); throws Error with
+    // the server's or library's description.
+    void open(const QString& connectionString);
+    bool isOpen() const { return attributes_.has_value(); }
+    void close();
+
+    // Runs a statement and returns its result, positioned on the first row.
+    RecordSet execute(const QString& statement);
+
+    // A session no record set reads from, with the given read timeout; logs in a new one when
+    // none is free. Throws Error when the connection is closed or was lost.
+    std::shared_ptr<Session> freeSession(unsigned readTimeout);
+
+private:
+    std::optional<ConnectionAttributes> attributes_;
+    std::vector<std::shared_ptr<Session>> sessions_;
+    WaitHook waitHook_;
+    int commandTimeout_ = kDefaultCommandTimeout;
+    int connectionTimeout_ = kDefaultConnectionTimeout;
+};
+
+}  // namespace fs::db

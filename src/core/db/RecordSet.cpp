@@ -1,0 +1,355 @@
+#include "core/db/RecordSet.h"
+
+#include <mysql.h>
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <cstdlib>
+
+#include "core/db/Error.h"
+#include "core/db/Session.h"
+
+namespace fs::db {
+namespace {
+
+constexpr unsigned kBinaryCharset = 63;
+
+ValueKind kindOf(const MYSQL_FIELD& field) {
+    switch (field.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_YEAR:
+            return ValueKind::Integer;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            return ValueKind::Decimal;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            return ValueKind::Real;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            return ValueKind::Date;
+        case MYSQL_TYPE_TIME:
+        case MYSQL_TYPE_TIME2:
+            return ValueKind::Time;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_DATETIME2:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIMESTAMP2:
+            return ValueKind::DateTime;
+        case MYSQL_TYPE_BIT:
+            return ValueKind::Bit;
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_GEOMETRY:
+            // BINARY, VARBINARY and BLOB are strings in the binary character set.
+            return field.charsetnr == kBinaryCharset ? ValueKind::Binary : ValueKind::Text;
+        default:
+            return ValueKind::Text;
+    }
+}
+
+// The statement without surrounding blanks and trailing ';', so it can stand in a subquery.
+QString bareStatement(const QString& statement) {
+    QString bare = statement.trimmed();
+    while (bare.endsWith(QLatin1Char(';'))) {
+        bare.chop(1);
+        bare = bare.trimmed();
+    }
+    return bare;
+}
+
+bool isSelect(const QString& statement) {
+    static const QLatin1String select("select");
+    return statement.startsWith(select, Qt::CaseInsensitive) &&
+           (statement.size() == select.size() || !statement[select.size()].isLetterOrNumber());
+}
+
+bool endsWithLimitZero(const QString& statement) {
+    static const QRegularExpression limitZero(QStringLiteral("\\blimit\\s+0$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return limitZero.match(statement).hasMatch();
+}
+
+unsigned seconds(int value) {
+    return value > 0 ? unsigned(value) : 0;
+}
+
+[[noreturn]] void fail(Session& session) {
+    Error error = Error::fromLibrary(session.handle());
+    if (error.connectionLost()) {
+        session.markLost(error.description(), error.sqlState(), error.code());
+    }
+    throw error;
+}
+
+}  // namespace
+
+RecordSet::RecordSet() = default;
+RecordSet::~RecordSet() {
+    close();
+}
+RecordSet::RecordSet(RecordSet&&) noexcept = default;
+RecordSet& RecordSet::operator=(RecordSet&& other) noexcept {
+    if (this != &other) {
+        close();
+        session_ = std::move(other.session_);
+        stream_ = std::move(other.stream_);
+        waitHook_ = std::move(other.waitHook_);
+        columns_ = std::move(other.columns_);
+        recordCount_ = other.recordCount_;
+        eof_ = other.eof_;
+        other.eof_ = true;
+        other.recordCount_ = 0;
+    }
+    return *this;
+}
+
+bool RecordSet::isOpen() const {
+    return session_ && !session_->closed();
+}
+
+namespace {
+
+// The row count of `statement`, sent on `session` (from the reader thread); -1 when the server
+// cannot count it this way (the statement itself then says what is wrong with it).
+qint64 countRows(Session& session, const QByteArray& statement) {
+    const QByteArray count = "SELECT COUNT(*) FROM (" + statement + ") AS counted";
+    MYSQL* mysql = session.handle();
+    if (mysql_real_query(mysql, count.constData(), count.size()) != 0) {
+        if (isConnectionLoss(mysql_errno(mysql))) {
+            fail(session);
+        }
+        return -1;
+    }
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result) {
+        fail(session);
+    }
+    MYSQL_ROW row = mysql_fetch_row(result);
+    const qint64 rows = row && row[0] ? std::strtoll(row[0], nullptr, 10) : -1;
+    mysql_free_result(result);
+    return rows;
+}
+
+std::vector<RowStream::Described> describe(MYSQL_RES* result) {
+    const int fields = int(mysql_num_fields(result));
+    const MYSQL_FIELD* described = mysql_fetch_fields(result);
+    std::vector<RowStream::Described> columns(static_cast<size_t>(fields));
+    for (int i = 0; i < fields; ++i) {
+        columns[size_t(i)].name =
+            QString::fromUtf8(described[i].name, qsizetype(described[i].name_length));
+        columns[size_t(i)].kind = kindOf(described[i]);
+    }
+    return columns;
+}
+
+}  // namespace
+
+void RecordSet::open(const QString& statement, Connection& connection) {
+    close();
+    if (!connection.isOpen()) {
+        throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),
+                    QStringLiteral("08003"));
+    }
+    const QString bare = bareStatement(statement);
+    if (!isSelect(bare)) {
+        openWhole(statement, connection);
+        return;
+    }
+    // The reader thread sends the SELECT, then counts its rows on a second session with a long
+    // read timeout; meanwhile this thread waits in slices through the hook.
+    std::shared_ptr<Session> counter;
+    if (!endsWithLimitZero(bare)) {  // LIMIT 0 names the fields only
+        counter =
+            connection.freeSession(std::max(seconds(connection.commandTimeout()), kCountTimeout));
+        counter->setBusy(true);
+    }
+    const auto releaseCounter = qScopeGuard([&] {
+        if (counter) {
+            counter->setBusy(false);
+        }
+    });
+    std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
+    session->setBusy(true);
+    session_ = session;
+    waitHook_ = connection.waitHook();
+    RowStream::Starter starter = [session, counter, text = statement.toUtf8(),
+                                  countable = bare.toUtf8()] {
+        RowStream::Start start;
+        // The SELECT goes out first, so the server prepares it while it counts on the other
+        // session: two round trips cost about one.
+        MYSQL* mysql = session->handle();
+        if (mysql_send_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) !=
+            0) {
+            fail(*session);
+        }
+        start.count = counter ? countRows(*counter, countable) : 0;
+        if (mysql_read_query_result(mysql) != 0) {
+            fail(*session);
+        }
+        start.result = mysql_use_result(mysql);
+        if (!start.result) {
+            if (mysql_field_count(mysql) != 0) {
+                fail(*session);
+            }
+            return start;
+        }
+        start.fields = describe(start.result);
+        return start;
+    };
+    try {
+        stream_ = std::make_unique<RowStream>(std::move(session), counter, std::move(starter));
+        RowStream::Start start = stream_->waitStarted(waitHook_, false);
+        if (start.count < 0) {
+            // A result that could not be counted is read whole, counting as it goes.
+            start = stream_->waitStarted(waitHook_, true);
+            start.count = stream_->rowsRead();
+        }
+        takeColumns(start.fields);
+        recordCount_ = start.count;
+        advance();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// Statements other than SELECT (SHOW TABLES) have small results, read whole at once.
+void RecordSet::openWhole(const QString& statement, Connection& connection) {
+    std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
+    MYSQL* mysql = session->handle();
+    const QByteArray text = statement.toUtf8();
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) {
+        fail(*session);
+    }
+    MYSQL_RES* result = mysql_use_result(mysql);
+    if (!result) {
+        if (mysql_field_count(mysql) != 0) {
+            fail(*session);
+        }
+        session_ = std::move(session);  // a statement without rows
+        return;
+    }
+    const std::vector<RowStream::Described> fields = describe(result);
+    session->setBusy(true);
+    session_ = session;
+    waitHook_ = connection.waitHook();
+    try {
+        stream_ = std::make_unique<RowStream>(std::move(session), result, int(fields.size()));
+        takeColumns(fields);
+        recordCount_ = stream_->rowsRead();
+        advance();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {
+    columns_.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        columns_[i].name = fields[i].name;
+        columns_[i].kind = fields[i].kind;
+    }
+}
+
+void RecordSet::close() {
+    if (stream_) {
+        if (!stream_->stop()) {
+            session_->retire();  // the rest of the result is unread: never reuse the session
+        }
+        stream_.reset();
+    }
+    if (session_) {
+        session_->setBusy(false);
+        session_.reset();
+    }
+    columns_.clear();
+    recordCount_ = 0;
+    eof_ = true;
+}
+
+void RecordSet::advance() {
+    eof_ = true;
+    for (Column& column : columns_) {
+        column.decoded = false;
+    }
+    eof_ = !stream_ || !stream_->next(waitHook_);
+}
+
+void RecordSet::decode(Column& column, const char* data, qsizetype length) {
+    const QByteArrayView bytes(data, length);
+    if (column.kind == ValueKind::Bit) {
+        // The text protocol sends BIT(n) as its raw bytes, most significant first.
+        quint64 number = 0;
+        for (char byte : bytes) {
+            number = (number << 8) | quint8(byte);
+        }
+        column.text.setNum(number);
+        return;
+    }
+    column.text.resize(bytes.size());
+    // Most values are plain ASCII: widening them in a simple loop costs a quarter of a trip
+    // through the UTF-8 decoder, and decoding runs for every value of every record.
+    char16_t* out = reinterpret_cast<char16_t*>(column.text.data());
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        out[i] = byte;
+    }
+    bool valid = true;
+    if (seen >= 0x80) {
+        utf8_.resetState();
+        QChar* end = utf8_.appendToBuffer(column.text.data(), bytes);
+        column.text.truncate(end - column.text.constData());
+        valid = !utf8_.hasError();
+    }
+    if (column.kind == ValueKind::Binary && (!valid || bytes.contains('\0'))) {
+        // Bytes that are not text are shown as hexadecimal digits.
+        column.text =
+            QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+    }
+}
+
+FieldValue RecordSet::field(int index) {
+    Column& column = columns_.at(size_t(index));
+    if (eof_) {
+        return FieldValue{true, column.kind, QStringView()};
+    }
+    if (!column.decoded) {
+        qsizetype length = 0;
+        const char* data = stream_->value(index, &length);
+        column.isNull = data == nullptr;
+        if (data) {
+            decode(column, data, length);
+        }
+        column.decoded = true;
+    }
+    return FieldValue{column.isNull, column.kind,
+                      column.isNull ? QStringView() : QStringView(column.text)};
+}
+
+void RecordSet::moveNext() {
+    if (!isOpen()) {
+        throw Error(QStringLiteral("Operation is not allowed when the object is closed."),
+                    QStringLiteral("HY010"));
+    }
+    if (eof_) {
+        throw Error(
+            QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."),
+            QStringLiteral("HY109"));
+    }
+    advance();
+}
+
+}  // namespace fs::db

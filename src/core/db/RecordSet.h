@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+#include "core/db/Connection.h"
+#include "core/db/RowStream.h"
+#include "core/db/ValueKind.h"
+
+namespace fs::db {
+
+// One field of the current record: its text (see ValueKind for the forms), valid until the
+// record set moves on.
+struct FieldValue {
+    bool isNull = true;
+    ValueKind kind = ValueKind::Text;
+    QStringView text;
+};
+
+// The rows of one statement, walked forward one record at a time. Move-only; closes when it goes.
+// A SELECT streams: its rows are read as the server sends them (see RowStream), and its row
+// count comes from a COUNT(*) over the same statement sent just before it by the same reader
+// thread, so neither blocks the caller's thread: open() waits in slices through the wait hook.
+// Other statements (SHOW TABLES) are read whole at once. Values decode into per-field buffers
+// reused from record to record, so walking a result allocates nothing per value.
+class RecordSet {
+public:
+    // Seconds the row count of a SELECT may take at least: COUNT(*) of 3 million InnoDB rows
+    // takes about 0.6 s, so this covers about a thousand times that.
+    static constexpr unsigned kCountTimeout = 600;
+
+    RecordSet();
+    ~RecordSet();
+    RecordSet(RecordSet&&) noexcept;
+    RecordSet& operator=(RecordSet&&) noexcept;
+
+    // Runs `statement` on an open connection and moves to the first record. While it waits for
+    // rows it calls the connection's wait hook (see Connection::setWaitHook).
+    void open(const QString& statement, Connection& connection);
+    bool isOpen() const;
+    // Stops reading at once, even in the middle of a long result.
+    void close();
+
+    bool eof() const { return eof_; }
+    qint64 recordCount() const { return recordCount_; }
+    int fieldCount() const { return int(columns_.size()); }
+    const QString& fieldName(int index) const { return columns_.at(size_t(index)).name; }
+    ValueKind fieldKind(int index) const { return columns_.at(size_t(index)).kind; }
+    FieldValue field(int index);
+    void moveNext();
+
+private:
+    struct Column {
+        QString name;
+        ValueKind kind = ValueKind::Text;
+        bool decoded = false;
+        bool isNull = true;
+        QString text;  // the decoded value, rebuilt in place
+    };
+
+    void openWhole(const QString& statement, Connection& connection);
+    void takeColumns(const std::vector<RowStream::Described>& fields);
+    void advance();
+    void decode(Column& column, const char* data, qsizetype length);
+
+    std::shared_ptr<Session> session_;
+    std::unique_ptr<RowStream> stream_;
+    WaitHook waitHook_;
+    std::vector<Column> columns_;
+    qint64 recordCount_ = 0;
+    bool eof_ = true;
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+}  // namespace fs::db

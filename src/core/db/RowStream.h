@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/db/ValueKind.h"
+#include "core/db/WaitHook.h"
+
+struct st_mysql_res;
+
+namespace fs::db {
+
+class Session;
+
+// The rows of one result as the server sends them. A reader thread copies them, a few hundred
+// at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
+// walks them without a lock per row: the reader publishes each row with one atomic store. The
+// queue grows while the consumer does not keep up, to about 4 MiB; then the reader slows to a
+// chunk a second, so memory stays bounded and a connection nobody reads for a while (a modal
+// dialog) is still drained and never times out on the server's side.
+class RowStream {
+public:
+    struct Described {
+        QString name;
+        ValueKind kind = ValueKind::Text;
+    };
+    // How a result began: the result itself (from mysql_use_result, freed by the stream; null
+    // for a statement without rows), its fields, and its row count (-1 when it is not known).
+    struct Start {
+        st_mysql_res* result = nullptr;
+        std::vector<Described> fields;
+        qint64 count = -1;
+    };
+    // Sends the statement and returns its start; throws Error. Runs on the reader thread, so a
+    // slow row count or a slow first answer never blocks the consumer's thread.
+    using Starter = std::function<Start()>;
+
+    // Takes `result` (from mysql_use_result on `session`), reads every row of it before the
+    // constructor returns, and frees it (small results such as SHOW TABLES).
+    RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields);
+    // Starts a reader thread that runs `starter`, then reads the rows of its result. `helper` is
+    // a second session the starter uses (for a row count) or null; a stop interrupts it too.
+    RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper, Starter starter);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // Waits, calling `hook` every slice, until the starter has run, and with `whole` until every
+    // row has arrived as well. Returns the start without its result; throws the starter's Error.
+    Start waitStarted(const WaitHook& hook, bool whole);
+    // Moves to the next row; false after the last one. Waits while no row is there yet, calling
+    // `hook` every `slice`. Throws Error when reading failed; rows read before the failure come
+    // first.
+    bool next(const WaitHook& hook);
+    // The current row's value of `field`; nullptr for NULL.
+    const char* value(int field, qsizetype* length) const;
+    // Rows read so far (all of them once a non-threaded stream is constructed).
+    qint64 rowsRead() const { return rowsRead_; }
+
+    // Ends reading. Returns whether the whole result had arrived, leaving the session clean for
+    // the next statement; otherwise the session's socket is shut so the reader ends at once.
+    bool stop();
+
+    static constexpr std::chrono::milliseconds kWaitSlice = db::kWaitSlice;
+
+private:
+    struct Cell {
+        quint32 offset;
+        qint32 length;  // negative: NULL
+    };
+    struct Chunk {
+        // Left uninitialised: zero-filling them would touch every page of a chunk, most of
+        // whose cells a wide table never uses.
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        std::unique_ptr<Cell[]> cells;
+        size_t used = 0;
+        int filled = 0;                 // rows written; the reader's own count
+        std::atomic<int> committed{0};  // rows the consumer may read
+        std::atomic<bool> sealed{false};
+    };
+
+    void run(const Starter& starter);
+    void read();
+    void seal(Chunk* chunk);
+    // Pauses the reader while the queue is full (see kMaxQueuedChunks).
+    void waitForRoom();
+    // Waits one slice for `done` (called with mutex_ held); throws when the hook says stop.
+    template <class Done>
+    void waitSlice(const WaitHook& hook, Done done);
+    [[noreturn]] void cancel();
+    Chunk* startChunk(size_t bytesNeeded);
+    void finish(Chunk* last);
+    bool ready() const;  // with mutex_ held: the consumer need not wait
+
+    std::shared_ptr<Session> session_;
+    std::shared_ptr<Session> helper_;
+    const bool threaded_ = false;
+    st_mysql_res* result_ = nullptr;
+    int fields_ = 0;
+    std::atomic<qint64> rowsRead_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable room_;  // the reader waits here for the consumer to free a chunk
+    bool readerWaiting_ = false;
+    bool drainAll_ = false;
+    std::deque<std::unique_ptr<Chunk>> queue_;
+    std::vector<std::unique_ptr<Chunk>> spare_;
+    bool started_ = false;
+    Start start_;
+    std::exception_ptr startError_;
+    bool finished_ = false;
+    unsigned errorCode_ = 0;
+    QByteArray errorText_;
+    QByteArray errorState_;
+    std::atomic<bool> consumerWaiting_ = false;
+    std::atomic<bool> stopRequested_ = false;
+
+    Chunk* current_ = nullptr;  // the consumer's chunk, the queue's front
+    int row_ = 0;
+
+    std::thread reader_;
+};
+
+}  // namespace fs::db

@@ -1,0 +1,106 @@
+#include "core/results/ResultsText.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Failure.h"
+#include "core/results/ResultsModel.h"
+#include "core/results/RowWatch.h"
+
+namespace fs {
+namespace {
+
+void nextRow(const RowWatch& watch, qsizetype row, const RowYield& yield) {
+    yield();
+    if (!watch.readable(row)) {
+        throw Failure(
+            QStringLiteral("Rows of the results list were removed while it was being copied."));
+    }
+}
+
+// The longest clipboard text built (in UTF-16 code units, 1 GiB): beyond it the copy would take
+// more memory than a desktop can spare, and no program could take it from the clipboard.
+constexpr qsizetype kMaxTextSize = qsizetype(512) * 1024 * 1024;
+
+[[noreturn]] void tooLarge() {
+    throw Failure(QStringLiteral("The results are too large for the clipboard."));
+}
+
+struct Layout {
+    std::vector<qsizetype> widths;
+    // The size of the text before trailing spaces are cut, so it is built without reallocating.
+    qsizetype textSize = 0;
+};
+
+Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& yield) {
+    Layout layout;
+    layout.widths.assign(size_t(watch.columns()), 0);
+    const int last = watch.columns() - 1;
+    qsizetype lastCells = 0;
+    for (qsizetype row = 0; row < watch.rows(); ++row) {
+        nextRow(watch, row, yield);
+        for (int column = 0; column <= last; ++column) {
+            const qsizetype size = list.cell(row, column).size();
+            layout.widths[size_t(column)] = std::max(layout.widths[size_t(column)], size);
+            if (column == last) {
+                lastCells += size;
+            }
+        }
+    }
+    qsizetype line = 2;  // CR LF
+    for (int column = 0; column < last; ++column) {
+        line += layout.widths[size_t(column)] + 1;
+    }
+    layout.textSize = watch.rows() * line + lastCells;
+    return layout;
+}
+
+}  // namespace
+
+std::vector<qsizetype> resultsColumnWidths(const ResultsModel& list, const RowYield& yield) {
+    const RowWatch watch(list);
+    return measure(list, watch, yield).widths;
+}
+
+QString resultsText(const ResultsModel& list, const RowYield& yield) {
+    const RowWatch watch(list);
+    // Widths come from every row before any line is rendered, so all lines align.
+    const Layout layout = measure(list, watch, yield);
+    const std::vector<qsizetype>& widths = layout.widths;
+    const int last = watch.columns() - 1;
+
+    if (layout.textSize > kMaxTextSize) {
+        tooLarge();
+    }
+    QString text;
+    try {
+        text.reserve(layout.textSize);
+    } catch (const std::bad_alloc&) {
+        tooLarge();
+    }
+    for (qsizetype row = 0; row < watch.rows(); ++row) {
+        nextRow(watch, row, yield);
+        const qsizetype lineStart = text.size();
+        for (int column = 0; column < last; ++column) {
+            const QString cell = list.cell(row, column);
+            text += cell;
+            text.resize(text.size() + std::max<qsizetype>(0, widths[size_t(column)] - cell.size()),
+                        u' ');
+            text += u'\t';
+        }
+        // The last cell's padding and tab would be cut again with the line's trailing spaces, so
+        // they are never appended: a wide last column costs nothing on the other lines.
+        if (last >= 0) {
+            text += list.cell(row, last);
+        }
+        qsizetype end = text.size();
+        while (end > lineStart && text.at(end - 1) == u' ') {
+            --end;
+        }
+        text.truncate(end);
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+}  // namespace fs

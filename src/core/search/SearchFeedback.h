@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/feedback/MousePointer.h"
+#include "core/report/ErrorReport.h"
+#include "core/results/HitSink.h"
+
+namespace fs {
+
+enum class MessageIcon { None, Exclamation };
+
+// What a search run needs from the front end it runs for: somewhere to show progress, pointer,
+// messages and failures, the user-specified characters when it must ask for them, and the
+// chance to process the front end's own events while it works.
+class SearchFeedback {
+public:
+    virtual ~SearchFeedback() = default;
+
+    // The prompt's text (the title is the program's); nullopt when the user cancelled.
+    virtual std::optional<QString> askUserText(const QString& prompt) = 0;
+    virtual void setPointer(MousePointer pointer) = 0;
+    // Percent of the current table's records.
+    virtual void setProgress(int percent) = 0;
+    // Each table of an all-tables search as it starts, `index` counting from 0.
+    virtual void tableStarted(int index, int count, const QString& table) {
+        Q_UNUSED(index);
+        Q_UNUSED(count);
+        Q_UNUSED(table);
+    }
+    // Whether a run is searching and can be stopped.
+    virtual void showSearching(bool searching) = 0;
+    // "Done.", "Search stopped.", "No fields selected.": the run's endings.
+    virtual void showMessage(const QString& text, MessageIcon icon) = 0;
+    virtual void reportFailure(const FailureReport& failure) = 0;
+
+    // The once-per-record yield: the front end may process its events (cheaply: it is called for
+    // every record).
+    virtual void yield() = 0;
+    // Called in slices while the run waits for the server.
+    virtual void waitingForServer() = 0;
+};
+
+}  // namespace fs

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/criteria/Criterion.h"
+#include "core/criteria/RecordCriteria.h"
+#include "core/login/ConnectionString.h"
+
+namespace fs {
+
+// How the hits of a one-table search are listed; None when neither display option is selected.
+enum class DisplayMode { None, ExactCells, EntireRow };
+
+// One search as its front end sets it up when it starts. The criterion and, in a one-table
+// search, the display mode may change during the run (see SearchOptions); everything else here
+// is fixed for the run.
+struct SearchRequest {
+    ConnectionProfile login;
+    // All tables: every table of `tables`, in order, every field of each.
+    bool allTables = true;
+    QStringList tables;
+    // One table: `table` and its fields `fields`, in the table's order.
+    QString table;
+    QStringList fields;
+    // The criterion chosen as the run starts; it decides whether the run needs user text.
+    std::optional<criteria::Criterion> criterion;
+    criteria::CompareMode compareMode = criteria::CompareMode::CaseInsensitive;
+    // The user-specified characters when the front end already has them; otherwise the run asks.
+    std::optional<QString> userText;
+};
+
+// The options a run reads again for every record, so that a change made during a run counts from
+// the next record on: the criterion, and in a one-table search the display mode.
+class SearchOptions {
+public:
+    virtual ~SearchOptions() = default;
+    // None when nothing is chosen; cheap enough for every record.
+    virtual std::optional<criteria::Criterion> criterion() const = 0;
+    virtual DisplayMode displayMode() const = 0;
+};
+
+// Options that never change during the run, for front ends without controls to change them.
+class FixedOptions final : public SearchOptions {
+public:
+    FixedOptions(std::optional<criteria::Criterion> criterion, DisplayMode displayMode)
+        : criterion_(criterion), displayMode_(displayMode) {}
+    std::optional<criteria::Criterion> criterion() const override { return criterion_; }
+    DisplayMode displayMode() const override { return displayMode_; }
+
+private:
+    std::optional<criteria::Criterion> criterion_;
+    DisplayMode displayMode_;
+};
+
+}  // namespace fs

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "core/results/ResultsFileFormat.h"
+
+class QWidget;
+
+namespace fs {
+
+class ResultsModel;
+class UiServices;
+class WindowPointer;
+
+// What the results buttons of the search window act on.
+struct ResultsActionContext {
+    UiServices& ui;
+    QWidget* window;
+    WindowPointer& pointer;
+    ResultsModel& results;
+};
+
+// "Copy Results To Clipboard".
+void copyResultsToClipboard(const ResultsActionContext& context);
+// "Save As Comma Delimited Text File" and "Save Results As Text File".
+void saveResults(const ResultsActionContext& context, ResultsFileFormat format);
+// "Clear List".
+void clearResults(const ResultsActionContext& context);
+
+// Puts the results' aligned text on the clipboard; leaves the clipboard untouched when the list
+// has no rows.
+void CopyListToClipboard(const ResultsModel& list, UiServices& ui);
+
+}  // namespace fs

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/discovery/TableDiscovery.h"
+#include "core/search/SearchFeedback.h"
+#include "core/search/SearchRequest.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QShortcut;
+class QTreeView;
+class QTreeWidget;
+
+namespace fs {
+
+struct AppContext;
+class LoginAccess;
+class ResultsModel;
+struct ResultsActionContext;
+class SearchRun;
+class WindowPointer;
+
+// The search window: table and field choice, criterion and options, the search itself, and the
+// results list with its buttons. Handlers only wire controls to the operations that do the work;
+// those reach the controls through the interfaces the window implements.
+class SearchWindow : public QWidget,
+                     public TableList,
+                     public FieldList,
+                     public SearchOptions,
+                     public SearchFeedback {
+    Q_OBJECT
+
+public:
+    SearchWindow(AppContext& context, LoginAccess& login);
+    ~SearchWindow() override;
+
+    // Restores the options from the settings store; run once, before the window is first shown.
+    void restoreOptions();
+    // Refills the table chooser with the tables of the login's database.
+    void listTables();
+
+    WindowPointer& pointer() { return *pointer_; }
+    ResultsModel& results() { return *results_; }
+    bool searching() const { return run_ != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Handlers: each wires a control to the operation that does the work.
+    void startSearching();      // "Start Searching", which reads "Stop Searching" during a run
+    void stopSearching();       // that button during a run, or Escape
+    void saveCommaDelimited();  // "Save As Comma Delimited Text File"
+    void copyResults();         // "Copy Results To Clipboard"
+    void showHelp();            // "Help"
+    void switchDatabase();      // "Switch MySQL Database"
+    void saveText();            // "Save Results As Text File"
+    void clearList();           // "Clear List"
+
+    void criterionChosen();
+    void tableChosen();
+    void matchCaseChanged();
+
+    void buildControls();
+    void applyColumnWidths();
+    void applyEntireRowRule();
+    void selectOption(QRadioButton* option);
+    void clearOption(QRadioButton* option);
+    void writeOptionKeys();
+    DiscoveryContext discoveryContext();
+    ResultsActionContext resultsAction();
+    // The search the controls describe as it starts.
+    SearchRequest searchRequest() const;
+    bool allTablesChosen() const;
+    bool matchCase() const;
+    QStringList tickedFields() const;
+
+    // TableList and FieldList: what discovery fills.
+    void clearTables() override;
+    void addTable(const QString& name) override;
+    int tableCount() const override;
+    void chooseTable(int row) override;
+    void clearFields() override;
+    void addField(const QString& name) override;
+
+    // SearchOptions: what a run reads again for every record.
+    std::optional<criteria::Criterion> criterion() const override;
+    DisplayMode displayMode() const override;
+
+    // SearchFeedback: what a run shows.
+    std::optional<QString> askUserText(const QString& prompt) override;
+    void setPointer(MousePointer pointer) override;
+    void setProgress(int percent) override;
+    void showSearching(bool searching) override;
+    void showMessage(const QString& text, MessageIcon icon) override;
+    void reportFailure(const FailureReport& failure) override;
+    void yield() override;
+    void waitingForServer() override;
+
+    AppContext& context_;
+    LoginAccess& login_;
+    WindowPointer* pointer_;
+    ResultsModel* results_;
+    SearchRun* run_ = nullptr;  // the run in progress, owned by startSearching()
+    QShortcut* stopShortcut_;
+
+    QGroupBox* tablesFrame_;
+    QComboBox* tableChooser_;
+    QTreeWidget* fieldList_;
+    QGroupBox* criterionFrame_;
+    QComboBox* criterionChooser_;
+    QGroupBox* displayFrame_;
+    QRadioButton* exactCellOption_;
+    QRadioButton* entireRowOption_;
+    QGroupBox* matchFrame_;
+    QCheckBox* matchCase_;
+    QPushButton* startButton_;
+    QPushButton* switchDatabaseButton_;
+    QPushButton* helpButton_;
+    QTreeView* resultsView_;
+    QPushButton* saveTextButton_;
+    QPushButton* saveCommaDelimitedButton_;
+    QPushButton* copyButton_;
+    QPushButton* clearButton_;
+    QProgressBar* progressBar_;
+};
+
+}  // namespace fs
