@@ -80,13 +80,13 @@ private Q_SLOTS:
         QCOMPARE(rows.recordCount(), qint64(5));
         QCOMPARE(rows.fieldCount(), 9);
         QCOMPARE(rows.fieldName(1), QString("t"));
-        QCOMPARE(rows.fieldKind(0), ValueKind::Integer);
-        QCOMPARE(rows.fieldKind(1), ValueKind::Text);
-        QCOMPARE(rows.fieldKind(3), ValueKind::Decimal);
-        QCOMPARE(rows.fieldKind(4), ValueKind::DateTime);
-        QCOMPARE(rows.fieldKind(5), ValueKind::Date);
-        QCOMPARE(rows.fieldKind(6), ValueKind::Binary);
-        QCOMPARE(rows.fieldKind(8), ValueKind::Real);
+        QCOMPARE(rows.field(0).kind, ValueKind::Integer);
+        QCOMPARE(rows.field(1).kind, ValueKind::Text);
+        QCOMPARE(rows.field(3).kind, ValueKind::Decimal);
+        QCOMPARE(rows.field(4).kind, ValueKind::DateTime);
+        QCOMPARE(rows.field(5).kind, ValueKind::Date);
+        QCOMPARE(rows.field(6).kind, ValueKind::Binary);
+        QCOMPARE(rows.field(8).kind, ValueKind::Real);
 
         auto text = [&](int i) { return rows.field(i).text.toString(); };
         QVERIFY(!rows.eof());

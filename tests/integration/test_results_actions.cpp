@@ -13,7 +13,9 @@
 #include <QtTest>
 #include <csignal>
 
+#include "core/Failure.h"
 #include "core/results/ResultsModel.h"
+#include "gui/results/ResultsActions.h"
 #include "gui/shell/WindowPointer.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
@@ -34,6 +36,15 @@ const QString kCopied = QStringLiteral(
     "press Ctrl+V to paste the clipboard.");
 
 enum Format { CommaDelimited, Text };
+
+void fillList(fs::ResultsModel& list, int columns, const QList<QStringList>& rows) {
+    for (int c = 0; c < columns; ++c) {
+        list.addColumn(QStringLiteral("Header %1").arg(c + 1));
+    }
+    for (const QStringList& row : rows) {
+        list.appendRow(row);
+    }
+}
 
 // The search window of a program under test, its results list filled directly.
 struct Program {
@@ -604,6 +615,36 @@ private Q_SLOTS:
         QCOMPARE(program.results().columns()[0].header, QString("name"));
         QCOMPARE(program.results().columns()[1].header, QString("city"));
         QVERIFY(program.app.ui.messages.isEmpty());
+    }
+
+    void copyLeavesTheClipboardAloneForAnEmptyList() {
+        fs::test::ScriptedUi ui;
+        ui.clipboard = "previous";
+        fs::ResultsModel list;
+        fillList(list, 2, {});
+        fs::CopyListToClipboard(list, ui);
+        QCOMPARE(ui.clipboardWrites, 0);
+        QCOMPARE(ui.clipboard, QString("previous"));
+    }
+
+    void copyPutsTheTextOnTheClipboard() {
+        fs::test::ScriptedUi ui;
+        fs::ResultsModel list;
+        fillList(list, 2, {{"ab", "c"}, {"d", "e"}});
+        fs::CopyListToClipboard(list, ui);
+        QCOMPARE(ui.clipboardWrites, 1);
+        QCOMPARE(ui.clipboard, QString("ab\tc\r\nd \te\r\n"));
+    }
+
+    void failedCopyLeavesTheClipboardAlone() {
+        fs::test::ScriptedUi ui;
+        ui.clipboard = "previous";
+        fs::ResultsModel list;
+        fillList(list, 1, {{"a"}, {"b"}});
+        ui.onProcessEvents = [&] { list.clearRows(); };
+        QVERIFY_THROWS_EXCEPTION(fs::Failure, fs::CopyListToClipboard(list, ui));
+        QCOMPARE(ui.clipboardWrites, 0);
+        QCOMPARE(ui.clipboard, QString("previous"));
     }
 };
 

@@ -62,16 +62,19 @@ private Q_SLOTS:
         const QString text = BuildConnectionString({"h", "u", password, "d", "1"});
         QVERIFY2(text.contains(";" + pair + "DATABASE=d;"), qPrintable(text));
         // The driver-side reading of the string gives back the password and the real database.
-        QCOMPARE(fs::db::connectionAttribute(text, "PASSWORD"), password);
-        QCOMPARE(fs::db::connectionAttribute(text, "DATABASE"), QString("d"));
+        const fs::db::ConnectionAttributes read = fs::db::readConnectionString(text);
+        QCOMPARE(read.password, password);
+        QCOMPARE(read.database, QString("d"));
     }
 
     void readsAttributesBack() {
         const QString text = BuildConnectionString({"db.example", "u", "p", "d", " 3307"});
-        QCOMPARE(fs::db::connectionAttribute(text, "SERVER"), QString("db.example"));
-        QCOMPARE(fs::db::connectionAttribute(text, "port"), QString(" 3307"));
-        QCOMPARE(fs::db::connectionAttribute(text, "DRIVER"), QString("MySQL ODBC 5.1 Driver"));
-        QVERIFY(fs::db::connectionAttribute(text, "OPTION").isEmpty());
+        // The port keeps its blank in braces; the driver reads the number.
+        QVERIFY2(text.contains(";PORT={ 3307}"), qPrintable(text));
+        const fs::db::ConnectionAttributes read = fs::db::readConnectionString(text);
+        QCOMPARE(read.server, QString("db.example"));
+        QCOMPARE(read.port, 3307u);
+        QCOMPARE(read.user, QString("u"));
     }
 
     void readsConnectionStringsLikeADriverManager() {

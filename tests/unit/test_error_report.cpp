@@ -3,11 +3,6 @@
 
 #include "core/discovery/DiscoverySteps.h"
 #include "core/report/ErrorReport.h"
-#include "gui/platform/WindowReports.h"
-#include "support/ScriptedUi.h"
-
-using fs::UiServices;
-using fs::test::ScriptedUi;
 
 class ErrorReportTest : public QObject {
     Q_OBJECT
@@ -21,8 +16,9 @@ private Q_SLOTS:
     }
 
     void reportsAFailedStepAndGoesOn() {
-        ScriptedUi ui;
-        fs::ErrorReport report(fs::reportsTo(ui, nullptr), fs::kListFieldsSteps);
+        QList<fs::FailureReport> reports;
+        fs::ErrorReport report([&](const fs::FailureReport& failure) { reports << failure; },
+                               fs::kListFieldsSteps);
         QStringList ran;
         QVERIFY(report.step(100, [&] { ran << "100"; }));
         QVERIFY(!report.step(102, [&] { throw fs::Failure("Table 'x' doesn't exist"); }));
@@ -31,16 +27,16 @@ private Q_SLOTS:
 
         QCOMPARE(ran, QStringList({"100", "104"}));
         QCOMPARE(report.reportCount(), 2);
-        QCOMPARE(ui.messages.size(), 2);
-        const auto& first = ui.messages.at(0);
-        QCOMPARE(first.title, QString("Application Error"));
-        QCOMPARE(first.icon, UiServices::Icon::Exclamation);
-        QCOMPARE(first.buttons, UiServices::Buttons::Ok);
-        QVERIFY(
-            first.text.startsWith("Table 'x' doesn't exist\r\nin Sifterbox11/7/2013."
-                                  "MySQL.ListFields at line 102\r\r"));
-        QVERIFY(ui.messages.at(1).text.startsWith("bad\r\n"));
-        QVERIFY(ui.messages.at(1).text.contains(" at line 106\r\r"));
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(errorReportText(reports.at(0))
+                    .startsWith("Table 'x' doesn't exist\r\nin Sifterbox11/7/2013."
+                                "MySQL.ListFields at line 102\r\r"));
+        QVERIFY(errorReportText(reports.at(1)).startsWith("bad\r\n"));
+        QVERIFY(errorReportText(reports.at(1)).contains(" at line 106\r\r"));
+
+        report.silence();
+        QVERIFY(!report.step(108, [&] { throw fs::Failure("after a stop"); }));
+        QCOMPARE(reports.size(), 2);
     }
 };
 

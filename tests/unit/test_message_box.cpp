@@ -2,7 +2,10 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "core/report/ErrorReport.h"
 #include "gui/platform/QtUiServices.h"
+#include "gui/platform/WindowReports.h"
+#include "support/ScriptedUi.h"
 
 using fs::UiServices;
 
@@ -36,6 +39,21 @@ private Q_SLOTS:
                                 UiServices::Buttons::YesNo, UiServices::Icon::None);
         QCOMPARE(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question->icon(), QMessageBox::NoIcon);
+    }
+
+    // Error reports and notices from outside a window, as the windows show them.
+    void reportsAndNoticesHaveTheirBoxes() {
+        fs::test::ScriptedUi ui;
+        fs::reportsTo(ui, nullptr)(fs::FailureReport{"Form2.PushButton3_Click", 100, "Bad"});
+        fs::noticesTo(ui)(QStringLiteral("Settings cannot be saved"));
+        QCOMPARE(ui.messages.size(), 2);
+        QCOMPARE(ui.messages[0].title, QString("Application Error"));
+        QCOMPARE(ui.messages[0].icon, UiServices::Icon::Exclamation);
+        QCOMPARE(ui.messages[0].buttons, UiServices::Buttons::Ok);
+        QCOMPARE(ui.messages[0].text, fs::errorReportText("Bad", "Form2.PushButton3_Click", 100));
+        QCOMPARE(ui.messages[1].title, QString("Fieldsifter"));
+        QCOMPARE(ui.messages[1].icon, UiServices::Icon::Information);
+        QCOMPARE(ui.messages[1].buttons, UiServices::Buttons::Ok);
     }
 };
 

@@ -3,8 +3,6 @@
 #include "core/Failure.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
-#include "gui/results/ResultsActions.h"
-#include "support/ScriptedUi.h"
 
 using fs::ResultsModel;
 using Rows = QList<QStringList>;
@@ -82,8 +80,6 @@ private Q_SLOTS:
         ResultsModel list;
         fill(list, 3, {{longCell, "a", "b"}, {"s", "cc", "d"}});
 
-        const auto widths = fs::resultsColumnWidths(list, kNoYield);
-        QCOMPARE(widths, (std::vector<qsizetype>{40000, 2, 1}));
         const QString text = fs::resultsText(list, kNoYield);
         QCOMPARE(text, longCell + "\ta \tb\r\n" + "s" + QString(39999, u' ') + "\tcc\td\r\n");
     }
@@ -154,36 +150,6 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(text, QString("a \tb\r\ncc\td\r\n"));
-    }
-
-    void copyLeavesTheClipboardAloneForAnEmptyList() {
-        fs::test::ScriptedUi ui;
-        ui.clipboard = "previous";
-        ResultsModel list;
-        fill(list, 2, {});
-        fs::CopyListToClipboard(list, ui);
-        QCOMPARE(ui.clipboardWrites, 0);
-        QCOMPARE(ui.clipboard, QString("previous"));
-    }
-
-    void copyPutsTheTextOnTheClipboard() {
-        fs::test::ScriptedUi ui;
-        ResultsModel list;
-        fill(list, 2, {{"ab", "c"}, {"d", "e"}});
-        fs::CopyListToClipboard(list, ui);
-        QCOMPARE(ui.clipboardWrites, 1);
-        QCOMPARE(ui.clipboard, QString("ab\tc\r\nd \te\r\n"));
-    }
-
-    void failedCopyLeavesTheClipboardAlone() {
-        fs::test::ScriptedUi ui;
-        ui.clipboard = "previous";
-        ResultsModel list;
-        fill(list, 1, {{"a"}, {"b"}});
-        ui.onProcessEvents = [&] { list.clearRows(); };
-        QVERIFY_THROWS_EXCEPTION(fs::Failure, fs::CopyListToClipboard(list, ui));
-        QCOMPARE(ui.clipboardWrites, 0);
-        QCOMPARE(ui.clipboard, QString("previous"));
     }
 };
 

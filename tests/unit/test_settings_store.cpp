@@ -1,8 +1,6 @@
 #include <QtTest>
 
 #include "core/settings/SettingsStore.h"
-#include "gui/platform/WindowReports.h"
-#include "support/ScriptedUi.h"
 
 using fs::SettingsStore;
 
@@ -52,19 +50,17 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const QString file = blocker.fileName() + "/Quarrytek/Fieldsifter.conf";
-        fs::test::ScriptedUi ui;
+        QStringList notices;
         SettingsStore store(file);
-        store.reportFailuresTo(fs::noticesTo(ui));
+        store.reportFailuresTo([&](const QString& text) { notices << text; });
         store.write("MyUser", "bob");
         store.write("MyPort", "3307");
         QCOMPARE(store.readText("MyUser", ""), QString("bob"));
         QCOMPARE(store.readText("MyPort", ""), QString("3307"));
-        QCOMPARE(ui.messages.size(), 1);
-        QCOMPARE(ui.messages[0].title, QString("Fieldsifter"));
-        QCOMPARE(ui.messages[0].icon, fs::UiServices::Icon::Information);
-        QCOMPARE(ui.messages[0].text, "Settings cannot be saved to " + file +
-                                          ": Not a directory. Changes are kept until the "
-                                          "program ends.");
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], "Settings cannot be saved to " + file +
+                                 ": Not a directory. Changes are kept until the "
+                                 "program ends.");
         QVERIFY(!QFileInfo::exists(file));
     }
 

@@ -55,18 +55,6 @@ void forEachPair(const QString& text,
 
 }  // namespace
 
-QString connectionAttribute(const QString& connectionString, const QString& name) {
-    QString found;
-    bool seen = false;
-    forEachPair(connectionString, [&](const QString& key, const QString& value, bool) {
-        if (!seen && key.compare(name, Qt::CaseInsensitive) == 0) {
-            found = value;
-            seen = true;
-        }
-    });
-    return found;
-}
-
 ConnectionAttributes readConnectionString(const QString& connectionString) {
     ConnectionAttributes attributes;
     QString driver;

@@ -21,8 +21,4 @@ struct ConnectionAttributes {
 // blanks. Throws Error when the driver is not the one above or the port is not a number.
 ConnectionAttributes readConnectionString(const QString& connectionString);
 
-// The value of one attribute of a connection string ("SERVER") as written, braces removed; empty
-// when absent.
-QString connectionAttribute(const QString& connectionString, const QString& name);
-
 }  // namespace fs::db

@@ -57,11 +57,6 @@ Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& 
 
 }  // namespace
 
-std::vector<qsizetype> resultsColumnWidths(const ResultsModel& list, const RowYield& yield) {
-    const RowWatch watch(list);
-    return measure(list, watch, yield).widths;
-}
-
 QString resultsText(const ResultsModel& list, const RowYield& yield) {
     const RowWatch watch(list);
     // Widths come from every row before any line is rendered, so all lines align.

@@ -11,10 +11,6 @@ class ResultsModel;
 // Called once per row of a long walk over the results list, so the window system can run.
 using RowYield = std::function<void()>;
 
-// The widths of the clipboard text's columns: per column, the length in UTF-16 code units of its
-// longest text over all rows. A header never counts.
-std::vector<qsizetype> resultsColumnWidths(const ResultsModel& list, const RowYield& yield);
-
 // The results list as aligned plain text: per row, each cell padded with spaces to its column's
 // width and followed by a tab; the last tab and the line's trailing spaces dropped; CR LF after
 // every line. Nothing is quoted or escaped and no header line is written. Throws Failure when
