@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "cli/CommandLine.h"
+#include "cli/SearchCommand.h"
 #include "core/settings/SettingsStore.h"
 #include "gui/app/Application.h"
 #include "gui/platform/QtUiServices.h"
@@ -9,8 +10,11 @@
 #include "gui/shell/AppContext.h"
 
 int main(int argc, char* argv[]) {
-    // --help and --version must work without a display, so they are answered before
-    // QApplication connects to one.
+    // The command line needs no display: `fieldsifter search`, --help and --version are answered
+    // before QApplication connects to one.
+    if (fs::cli::isSearchCommand(argc, argv)) {
+        return fs::cli::runSearchCommand(argc, argv);
+    }
     if (const auto status = fs::answerCommandLine(argc, argv)) {
         return *status;
     }

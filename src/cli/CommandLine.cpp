@@ -24,7 +24,8 @@ std::optional<int> answerCommandLine(int argc, const char* const argv[]) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Fieldsifter finds records in a MySQL or MariaDB database by what their field values "
-        "contain."));
+        "contain.\n\nWithout options it opens its windows. 'fieldsifter search' searches from "
+        "the terminal instead;\n'fieldsifter search --help' tells how."));
     // Not addHelpOption(): its --help-all lists Qt's options, which needs a QCoreApplication.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help and exits."));

@@ -1,6 +1,7 @@
 #include "core/db/RowStream.h"
 
 #include <mysql.h>
+#include <signal.h>
 
 #include <cstring>
 
@@ -33,6 +34,14 @@ RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> 
 }
 
 void RowStream::run(const Starter& starter) {
+    // The signals a user or a scheduler sends (Ctrl+C, a time limit) are the caller's to handle;
+    // one taken here would break the read the library is in the middle of.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&signals, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Start start;
     try {
         start = starter();

@@ -1,0 +1,79 @@
+#include "cli/TerminalFeedback.h"
+
+#include "cli/StopSignals.h"
+#include "core/search/SearchRun.h"
+
+namespace fs::cli {
+
+void writeText(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+std::optional<QString> TerminalFeedback::askUserText(const QString& prompt) {
+    Q_UNUSED(prompt);
+    return std::nullopt;  // the command line gives the text before the run starts
+}
+
+void TerminalFeedback::checkSignals() {
+    if (!stopAsked_ && StopSignals::caught() != 0 && run_) {
+        stopAsked_ = true;
+        run_->requestStop();
+    }
+}
+
+void TerminalFeedback::setProgress(int percent) {
+    percent_ = percent;
+    writeProgress();
+}
+
+void TerminalFeedback::tableStarted(int index, int count, const QString& table) {
+    table_ = QStringLiteral("table %1 of %2 (%3)").arg(index + 1).arg(count).arg(table);
+    percent_ = 0;
+    writeProgress();
+}
+
+void TerminalFeedback::showSearching(bool searching) {
+    if (!searching) {
+        clearProgress();
+    }
+}
+
+void TerminalFeedback::showMessage(const QString& text, MessageIcon icon) {
+    // The endings ("Done.", "Search stopped.") are the command's to word; warnings are shown.
+    if (icon == MessageIcon::Exclamation) {
+        clearProgress();
+        writeText(stderr, QStringLiteral("fieldsifter search: ") + text + QLatin1Char('\n'));
+    }
+}
+
+void TerminalFeedback::reportFailure(const FailureReport& failure) {
+    ++failures_;
+    clearProgress();
+    writeText(stderr,
+              QStringLiteral("fieldsifter search: ") + failure.description + QLatin1Char('\n'));
+}
+
+void TerminalFeedback::writeProgress() {
+    if (!showProgress_) {
+        return;
+    }
+    // Carriage return and erase-line: the line is rewritten in place.
+    QString line = QStringLiteral("\r\x1b[K");
+    if (!table_.isEmpty()) {
+        line += table_ + QStringLiteral(": ");
+    }
+    line += QString::number(percent_) + QLatin1Char('%');
+    writeText(stderr, line);
+    progressShown_ = true;
+}
+
+void TerminalFeedback::clearProgress() {
+    if (progressShown_) {
+        writeText(stderr, QStringLiteral("\r\x1b[K"));
+        progressShown_ = false;
+    }
+}
+
+}  // namespace fs::cli
