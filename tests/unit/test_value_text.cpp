@@ -118,6 +118,52 @@ private Q_SLOTS:
         QCOMPARE(text.data() == raw.constData(), keepsRaw);
     }
 
+    // Dates and times are rendered from formats prepared once per locale; in every locale Qt
+    // knows they must read as QLocale itself renders the same formats.
+    void preparedFormatsRenderAsQLocaleDoes() {
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 300);
+        const QList<QDate> dates = {QDate(1, 1, 1),     QDate(999, 9, 9),    QDate(1000, 10, 10),
+                                    QDate(2024, 2, 29), QDate(2023, 12, 31), QDate(9999, 12, 31)};
+        const QList<QTime> times = {QTime(0, 0, 0),  QTime(0, 5, 9),   QTime(9, 59, 59),
+                                    QTime(11, 0, 1), QTime(12, 0, 0),  QTime(12, 30, 0),
+                                    QTime(13, 5, 9), QTime(23, 59, 59)};
+        int checked = 0;
+        for (const QLocale& locale : locales) {
+            const ValueTextConverter converter(locale);
+            const fs::criteria::ValueTextFormats formats = fs::criteria::valueTextFormats(locale);
+            const bool keepAll = locale.language() == QLocale::C;
+            QString scratch;
+            for (const QDate& date : dates) {
+                const QString raw = date.toString(Qt::ISODate);
+                const QString expected = keepAll || formats.date == u"yyyy-MM-dd"
+                                             ? raw
+                                             : locale.toString(date, formats.date);
+                QCOMPARE(converter.toText(ValueKind::Date, raw, scratch).toString(), expected);
+                for (const QTime& time : times) {
+                    for (const QString& fraction : {QString(), QStringLiteral("0001")}) {
+                        const QString rawTime =
+                            time.toString(u"HH:mm:ss") + (fraction.isEmpty() ? "" : "." + fraction);
+                        QString clock = locale.toString(time, formats.time);
+                        clock.replace(
+                            fs::criteria::kFractionMark,
+                            fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction);
+                        const QString rawDateTime = raw + u' ' + rawTime;
+                        const QString text =
+                            converter.toText(ValueKind::DateTime, rawDateTime, scratch).toString();
+                        if (keepAll || (formats.date == u"yyyy-MM-dd" && text == rawDateTime)) {
+                            continue;  // kept raw, as the converter's own rules say
+                        }
+                        QCOMPARE(text, locale.toString(date, formats.date) + u' ' + clock);
+                        ++checked;
+                    }
+                }
+            }
+        }
+        QVERIFY(checked > 10000);
+    }
+
     void scratchIsReusedForNumbers() {
         const ValueTextConverter converter(kGerman);
         QString scratch;

@@ -4,10 +4,14 @@
 #include <QString>
 #include <QStringView>
 #include <QTime>
+#include <optional>
 
+#include "core/criteria/FormatLayout.h"
 #include "core/db/ValueKind.h"
 
 namespace fs::criteria {
+
+struct RawDate;
 
 // Turns the access layer's raw text form of a field (see ValueKind.h) into the value text the
 // criteria judge. Under the locale given:
@@ -23,6 +27,16 @@ namespace fs::criteria {
 //    Negative times and times of 24 hours or more stay raw: no clock format can show them.
 //  - A date or time that does not parse (such as the zero date 0000-00-00) stays raw.
 // The C locale keeps every raw form: they are the neutral forms, and ISO dates lose nothing.
+// The formats the converter renders dates and times with under `locale`: the short date format
+// with a four-digit year, and the long time format without its time zone, holding
+// kFractionMark right after the seconds.
+struct ValueTextFormats {
+    QString date;
+    QString time;
+};
+inline constexpr QChar kFractionMark = QChar(0xE000);
+ValueTextFormats valueTextFormats(const QLocale& locale);
+
 class ValueTextConverter {
 public:
     explicit ValueTextConverter(const QLocale& locale = QLocale::system());
@@ -37,7 +51,8 @@ private:
     QStringView timeText(QStringView raw, QString& scratch) const;
     QStringView dateTimeText(QStringView raw, QString& scratch) const;
     bool keepsRawTime(QStringView fraction) const;
-    void appendTime(QTime time, QStringView fraction, QString& out) const;
+    void appendDate(const RawDate& date, QString& out) const;
+    void appendTime(int hours, int minutes, int seconds, QStringView fraction, QString& out) const;
 
     QLocale locale_;
     bool keepAll_ = false;  // the C locale
@@ -49,6 +64,9 @@ private:
     bool rawDateFormat_ = false;
     QString timeFormat_;  // with a mark right after the seconds for fractional seconds
     bool rawTimeFormat_ = false;
+    // The formats prepared once, where they can be; QLocale renders the others.
+    std::optional<FormatLayout> dateLayout_;
+    std::optional<FormatLayout> timeLayout_;
 };
 
 }  // namespace fs::criteria
