@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "core/criteria/RecordCriteria.h"
 #include "core/criteria/ValueText.h"
 
 using fs::ValueKind;
@@ -162,6 +163,57 @@ private Q_SLOTS:
             }
         }
         QVERIFY(checked > 10000);
+    }
+
+    // Where the converter says a kind keeps tabs and line breaks out, a search for them gives the
+    // same answer on the raw text as on the value text, in every locale, so the search may skip
+    // converting.
+    void rawTextDecidesWhereControlsAreKeptOut() {
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        const QList<QPair<ValueKind, QStringList>> samples = {
+            {ValueKind::Integer, {"-12", "7", "1\t2"}},
+            {ValueKind::Decimal, {"-1234.50", "0.5", "1.\r\n5"}},
+            {ValueKind::Real, {"-1.5e-07", "3"}},
+            {ValueKind::Date, {"2024-02-29", "0000-00-00", "2024-01-01\t"}},
+            {ValueKind::Time, {"00:00:00", "13:05:09.25", "-838:59:59", "1\r2:00:00"}},
+            {ValueKind::DateTime,
+             {"2023-12-31 14:05:09", "2023-12-31 00:00:00.000001", "2023-12-31\t14:05:09"}},
+        };
+        int decided = 0;
+        for (const QLocale& locale : locales) {
+            const ValueTextConverter converter(locale);
+            for (const auto& [kind, raws] : samples) {
+                for (const QStringView controls : {QStringView(u"\t"), QStringView(u"\r\n")}) {
+                    if (!converter.keepsOut(kind, controls)) {
+                        continue;
+                    }
+                    ++decided;
+                    const auto criterion = controls.size() == 1
+                                               ? fs::criteria::Criterion::ContainingTabs
+                                               : fs::criteria::Criterion::ContainingEnters;
+                    for (const QString& raw : raws) {
+                        QString scratch;
+                        const QStringView text = converter.toText(kind, raw, scratch);
+                        QCOMPARE(fs::criteria::testValue(criterion, {false, raw},
+                                                         fs::criteria::CompareMode::CaseSensitive,
+                                                         {}, nullptr),
+                                 fs::criteria::testValue(criterion, {false, text},
+                                                         fs::criteria::CompareMode::CaseSensitive,
+                                                         {}, nullptr));
+                    }
+                }
+            }
+        }
+        // Where it pays: every kind of the locales the search is measured in.
+        for (const QLocale& locale :
+             {QLocale::c(), kGerman, QLocale(QLocale::English, QLocale::UnitedStates)}) {
+            for (const auto& sample : samples) {
+                QVERIFY2(ValueTextConverter(locale).keepsOut(sample.first, u"\t\r\n"),
+                         qPrintable(locale.name()));
+            }
+        }
+        QVERIFY(decided > 1000);
     }
 
     void scratchIsReusedForNumbers() {

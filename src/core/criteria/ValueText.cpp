@@ -120,6 +120,16 @@ ValueTextConverter::ValueTextConverter(const QLocale& locale)
     rawTimeFormat_ = timeFormat_ == QStringLiteral("HH:mm:ss") + kFractionMark;
     dateLayout_ = FormatLayout::compile(locale_, dateFormat_, kFractionMark);
     timeLayout_ = FormatLayout::compile(locale_, timeFormat_, kFractionMark);
+    numberInserts_ = negativeSign_ + decimalPoint_;
+    // Every character of both formats (letters too, a superset of their literals), the day
+    // periods, the point and the blank between date and time. Names of days and months are not
+    // known in advance: formats that show them convert through QLocale and keep nothing out.
+    if (dateLayout_ && timeLayout_) {
+        temporalInserts_ = dateFormat_ + timeFormat_ + locale_.amText() + locale_.pmText() +
+                           locale_.toString(QTime(1, 0), QStringLiteral("AP ap A a")) +
+                           locale_.toString(QTime(13, 0), QStringLiteral("AP ap A a")) +
+                           decimalPoint_ + u' ';
+    }
 }
 
 QStringView ValueTextConverter::toText(ValueKind kind, QStringView raw, QString& scratch) const {
@@ -143,6 +153,32 @@ QStringView ValueTextConverter::toText(ValueKind kind, QStringView raw, QString&
             break;
     }
     return raw;
+}
+
+bool ValueTextConverter::keepsOut(ValueKind kind, QStringView characters) const {
+    const auto none = [characters](const QString& inserts) {
+        for (QChar c : characters) {
+            if (inserts.contains(c)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (kind) {
+        case ValueKind::Integer:
+        case ValueKind::Decimal:
+        case ValueKind::Real:
+            return keepAll_ || none(numberInserts_);
+        case ValueKind::Date:
+        case ValueKind::Time:
+        case ValueKind::DateTime:
+            return keepAll_ || (dateLayout_ && timeLayout_ && none(temporalInserts_));
+        case ValueKind::Text:
+        case ValueKind::Binary:
+        case ValueKind::Bit:
+            return true;  // never converted
+    }
+    return false;
 }
 
 QStringView ValueTextConverter::numberText(QStringView raw, QString& scratch) const {

@@ -45,6 +45,12 @@ public:
     // the converted text. Valid until `raw` or `scratch` changes.
     QStringView toText(ValueKind kind, QStringView raw, QString& scratch) const;
 
+    // Whether the value text of a `kind` value holds one of `characters` exactly when its raw
+    // text does: the conversion never brings one in. True for numbers, dates and times whose
+    // locale texts (signs, points, format literals, day periods) hold none of them, so a search
+    // for tabs or line breaks need not convert such values at all.
+    bool keepsOut(ValueKind kind, QStringView characters) const;
+
 private:
     QStringView numberText(QStringView raw, QString& scratch) const;
     QStringView dateText(QStringView raw, QString& scratch) const;
@@ -55,7 +61,9 @@ private:
     void appendTime(int hours, int minutes, int seconds, QStringView fraction, QString& out) const;
 
     QLocale locale_;
-    bool keepAll_ = false;  // the C locale
+    bool keepAll_ = false;     // the C locale
+    QString numberInserts_;    // what a number's conversion may add to its raw characters
+    QString temporalInserts_;  // the same for dates and times
     QString negativeSign_;
     QString decimalPoint_;
     bool convertsSign_ = false;

@@ -48,6 +48,7 @@ public:
     qint64 recordCount() const { return recordCount_; }
     int fieldCount() const { return int(columns_.size()); }
     const QString& fieldName(int index) const { return columns_.at(size_t(index)).name; }
+    ValueKind fieldKind(int index) const { return columns_[size_t(index)].kind; }
     FieldValue field(int index);
     void moveNext();
 

@@ -184,11 +184,32 @@ void SearchRun::end(db::Connection& connection, const Ending& ending) {
     }
 }
 
-QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull) {
+bool SearchRun::rawDecides(Criterion criterion, ValueKind kind) {
+    if (criterion != rawDecidesFor_) {
+        // Only a search for control characters can skip conversion: no locale text shows one.
+        QStringView controls;
+        if (criterion == Criterion::ContainingTabs) {
+            controls = u"\t";
+        } else if (criterion == Criterion::ContainingEnters) {
+            controls = u"\r\n";
+        }
+        for (int k = 0; k <= int(ValueKind::Bit); ++k) {
+            rawDecides_[size_t(k)] =
+                !controls.isEmpty() && converter_.keepsOut(ValueKind(k), controls);
+        }
+        rawDecidesFor_ = criterion;
+    }
+    return rawDecides_[size_t(kind)];
+}
+
+QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull, bool raw) {
     const db::FieldValue value = records.field(field);
     *isNull = value.isNull;
     if (value.isNull) {
         return QStringView();
+    }
+    if (raw) {
+        return value.text;
     }
     if (size_t(field) >= scratch_.size()) {
         scratch_.resize(size_t(field) + 1);
@@ -255,7 +276,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
                 for (int field = 0; field < fields; ++field) {
                     line = at("testField");
                     bool isNull = false;
-                    const QStringView text = valueText(records, field, &isNull);
+                    const QStringView text = valueText(
+                        records, field, &isNull, rawDecides(*criterion, records.fieldKind(field)));
                     if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode,
                                             userText_, &resultText_)) {
                         line = at("appendHit");
@@ -381,7 +403,8 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
     const int fields = selection.fieldCount();
     for (int field = 0; field < fields; ++field) {
         bool isNull = false;
-        const QStringView text = valueText(selection, field, &isNull);
+        const QStringView text = valueText(selection, field, &isNull,
+                                           rawDecides(*criterion, selection.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_)) {
             appendHit({resultText_, decimal(recordNumber), layoutColumns[size_t(field)]});

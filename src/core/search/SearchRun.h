@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "core/criteria/RecordCriteria.h"
@@ -71,7 +73,11 @@ private:
     bool keepWaiting() const;
     void appendHit(std::initializer_list<QString> cells);
 
-    QStringView valueText(db::RecordSet& records, int field, bool* isNull);
+    // The value text of `field`; with `raw`, its raw text, for a criterion the raw text decides.
+    QStringView valueText(db::RecordSet& records, int field, bool* isNull, bool raw = false);
+    // Whether `criterion` on a `kind` value is decided by the raw text as it is by the value
+    // text, so the value need not be converted (a tab in a date).
+    bool rawDecides(criteria::Criterion criterion, ValueKind kind);
     const QString& decimal(qint64 number);
 
     const SearchRequest request_;
@@ -81,7 +87,9 @@ private:
     ErrorReport report_;
     QString userText_;
     criteria::ValueTextConverter converter_;
-    std::vector<QString> scratch_;       // one conversion buffer per field
+    std::vector<QString> scratch_;  // one conversion buffer per field
+    std::optional<criteria::Criterion> rawDecidesFor_;
+    std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
     std::vector<QString> smallNumbers_;  // "0", "1", ... shared by every hit that shows them
     QString numberText_;
     qint64 lastNumber_ = -1;
