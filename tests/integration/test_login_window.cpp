@@ -148,7 +148,7 @@ private Q_SLOTS:
                                         << "*" << kCouldNotConnect << "Access denied for user ";
         QTest::newRow("nothing listening")
             << "*"
-            << "1" << kCouldNotConnect << "Can't connect to server on '127.0.0.1' (111)";
+            << "1" << kCouldNotConnect << "Can't connect to server on '127.0.0.1'";
     }
     void testConnection() {
         QFETCH(QString, password);

@@ -103,11 +103,15 @@ private Q_SLOTS:
                               "INSERT INTO shop.items VALUES ('tab\\there', 'plain'),"
                               " ('café', 'x\\ty');"
                               "CREATE TABLE shop.more SELECT seq AS n, REPEAT('r', 40) AS filler"
-                              " FROM seq_1_to_50000;"
+                              " FROM shop.seq_1_to_50000;"
                               "CREATE DATABASE other;"
                               "CREATE USER 'tls_only'@'127.0.0.1' IDENTIFIED BY 'tls-pass' "
                               "REQUIRE SSL;"
-                              "GRANT SELECT ON shop.* TO 'tls_only'@'127.0.0.1';",
+                              "GRANT SELECT ON shop.* TO 'tls_only'@'127.0.0.1';"
+                              "INSTALL SONAME 'auth_ed25519';"
+                              "CREATE USER 'fs_ed'@'127.0.0.1' "
+                              "IDENTIFIED VIA ed25519 USING PASSWORD('ed-pass');"
+                              "GRANT SELECT ON shop.* TO 'fs_ed'@'127.0.0.1';",
                               &error),
                  qPrintable(error));
         plainDatabase_ = TestServer::createDatabase("plain");
@@ -200,7 +204,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(profile);
         chooseCriterion(window, Criterion::ContainingTabs);
 
-        const OptionHome home(QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert\n")
+        const OptionHome home(QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert=1\n")
                                   .arg(ca == "right" ? certificates_.caFile()
                                                      : certificates_.otherCaFile()));
         QVERIFY(certificates_.present(elsewhere));
@@ -238,7 +242,7 @@ private Q_SLOTS:
                                              "socket=/nonexistent/sock\n"
                                              "default-character-set=latin1\n"
                                              "[client-mariadb]\nssl-ca=%1\n"
-                                             "[fieldsifter]\nssl-verify-server-cert\n")
+                                             "[fieldsifter]\nssl-verify-server-cert=1\n")
                                   .arg(certificates_.caFile()));
         ConnectionProfile profile = tlsProfile();
         profile.database = database;
@@ -255,6 +259,127 @@ private Q_SLOTS:
         QCOMPARE(rows.field(4).text.toString(), QString("é"));
         // The files' ssl-ca and [fieldsifter] ssl-verify-server-cert did take effect.
         QVERIFY(!firstValue(connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").isEmpty());
+    }
+
+    // Besides the native plugin the local server can serve ed25519; the client library brings
+    // its side. (caching_sha2_password needs a MySQL 8 server, which Debian 12 does not have.)
+    void anEd25519AccountLogsIn_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("right password") << "ed-pass" << "shop";
+        QTest::newRow("wrong password") << "nope" << "Access denied for user 'fs_ed'@'127.0.0.1'";
+    }
+    void anEd25519AccountLogsIn() {
+        QFETCH(QString, password);
+        QFETCH(QString, outcome);
+        Connection connection;
+        connection.setWaitHook([] { return true; });
+        try {
+            connection.open(fs::BuildConnectionString(tlsProfile("fs_ed", password)));
+            QCOMPARE(firstValue(connection, "SELECT DATABASE()"), outcome);
+        } catch (const fs::db::Error& failure) {
+            QVERIFY2(failure.description().startsWith(outcome), qPrintable(failure.description()));
+        }
+    }
+
+    // The server freezes after its greeting, so the run's login waits inside the TLS handshake,
+    // where the library's non-blocking calls block: the window keeps answering and a stop ends
+    // the run at once.
+    void aStopDuringATlsHandshakeEndsTheRunAtOnce() {
+        const qint64 pid = server_.processId();
+        fs::test::GreetingRelay relay(server_.port(), [pid] {
+            fs::test::PrivateServer::signalProcess(pid, SIGSTOP);
+        });
+        QString error;
+        QVERIFY2(relay.start(&error), qPrintable(error));
+        const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(tlsProfile());
+        chooseCriterion(window, Criterion::ContainingTabs);
+        fs::test::portEdit(*app.login)->setText(QString::number(relay.port()));  // the run's login
+        int waits = 0;
+        QElapsedTimer sinceStop;
+        app.ui.onWait = [&] {
+            // A quarter of a second into the frozen handshake.
+            if (++waits == 12) {
+                sinceStop.start();
+                startButton(window)->click();
+            }
+        };
+        startButton(window)->click();
+        const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        qInfo("stop during the TLS handshake: run ended %lld ms after it, %d waits",
+              stopTook, waits);
+        QCOMPARE(waits, 12);  // it answered all the while, and the stop was the last wait
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+        // Bounded by the connection timeout (15 s) if the stop were not heard.
+        QVERIFY2(stopTook >= 0 && stopTook < 2'000, qPrintable(QString::number(stopTook)));
+    }
+
+    // The same frozen handshake with a wait that never gives up ends at the connection timeout,
+    // and the caller's hook is called all along.
+    void aFrozenTlsHandshakeStillEndsAtTheConnectionTimeout() {
+        const qint64 pid = server_.processId();
+        fs::test::GreetingRelay relay(server_.port(), [pid] {
+            fs::test::PrivateServer::signalProcess(pid, SIGSTOP);
+        });
+        QString error;
+        QVERIFY2(relay.start(&error), qPrintable(error));
+        const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
+        ConnectionProfile profile = tlsProfile();
+        profile.port = QString::number(relay.port());
+        Connection connection;
+        connection.setConnectionTimeout(2);
+        int waits = 0;
+        connection.setWaitHook([&] { return ++waits > 0; });
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            connection.open(fs::BuildConnectionString(profile));
+            QFAIL("logged in to a frozen server");
+        } catch (const fs::db::Error& failure) {
+            qInfo("frozen TLS handshake: %s after %lld ms", qPrintable(failure.description()),
+                  timer.elapsed());
+        }
+        QVERIFY2(timer.elapsed() >= 1'500 && timer.elapsed() < 12'000,
+                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(waits >= 25, qPrintable(QString::number(waits)));  // about one per 20 ms
+    }
+
+    // A TLS server that stops answering between two tables: the next statement waits off the
+    // window's thread, and a stop ends the run at once.
+    void aStopWhileATlsServerDoesNotAnswerEndsTheRunAtOnce() {
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(tlsProfile());
+        chooseCriterion(window, Criterion::ContainingTabs);
+        bool frozen = false;
+        const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
+        app.ui.onProcessEvents = [&] {
+            if (!frozen && fs::test::progressBar(window)->value() == 100) {
+                frozen = true;  // the end of the first table: the second one waits
+                server_.signal(SIGSTOP);
+            }
+        };
+        int waitsAfterFreeze = 0;
+        QElapsedTimer sinceStop;
+        app.ui.onWait = [&] {
+            if (frozen && ++waitsAfterFreeze == 12) {
+                sinceStop.start();
+                startButton(window)->click();
+            } else if (waitsAfterFreeze == 500) {
+                server_.signal(SIGCONT);  // a run that ignored the stop can end
+            }
+        };
+        startButton(window)->click();
+        const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        qInfo("stop while a TLS statement waits: run ended %lld ms after it", stopTook);
+        QVERIFY(frozen);
+        QCOMPARE(waitsAfterFreeze, 12);
+        QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"tab\there", "items", "1", "0"},
+                                     {"x\ty", "items", "2", "1"}}));
+        QVERIFY2(stopTook >= 0 && stopTook < 2'000, qPrintable(QString::number(stopTook)));
     }
 };
 

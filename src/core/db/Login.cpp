@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/db/OptionFiles.h"
+#include "core/db/ThreadSignals.h"
 
 namespace fs::db {
 namespace {
@@ -193,7 +194,10 @@ bool loginHere(MYSQL* mysql, const LoginTarget& target) {
 
 OffThreadLogin loginOffThread(MYSQL* mysql, const LoginTarget& target, const WaitHook& hook) {
     auto state = std::make_shared<LoginState>();
-    std::thread login([mysql, target, state] { runLogin(mysql, target, *state); });
+    std::thread login([mysql, target, state] {
+        blockSignalsOnThisThread();
+        runLogin(mysql, target, *state);
+    });
     OffThreadLogin outcome;
     std::unique_lock lock(state->mutex);
     while (!state->done) {

@@ -6,6 +6,7 @@
 
 #include "core/db/Error.h"
 #include "core/db/Session.h"
+#include "core/db/ThreadSignals.h"
 
 namespace fs::db {
 namespace {
@@ -24,7 +25,10 @@ constexpr std::chrono::milliseconds kRoomWait{1000};
 RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper,
                      Starter starter)
     : session_(std::move(session)), helper_(std::move(helper)) {
-    reader_ = std::thread([this, starter = std::move(starter)] { run(starter); });
+    reader_ = std::thread([this, starter = std::move(starter)] {
+        blockSignalsOnThisThread();
+        run(starter);
+    });
 }
 
 void RowStream::run(const Starter& starter) {
