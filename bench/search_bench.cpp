@@ -24,9 +24,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -154,10 +154,9 @@ double clientSeconds(const QString& database, const QString& statements) {
     const fs::ConnectionProfile login = profile(database);
     QElapsedTimer timer;
     timer.start();
-    client.start("mariadb",
-                 {"--no-defaults", plainText ? "--skip-ssl" : "--ssl", "--quick", "--batch", "-h",
-                  login.server, "-P", login.port, "-u", login.user, "-p" + login.password,
-                  login.database, "-e", statements});
+    client.start("mariadb", {"--no-defaults", plainText ? "--skip-ssl" : "--ssl", "--quick",
+                             "--batch", "-h", login.server, "-P", login.port, "-u", login.user,
+                             "-p" + login.password, login.database, "-e", statements});
     if (!client.waitForFinished(-1) || client.exitCode() != 0) {
         std::fprintf(stderr, "mariadb client failed: %s\n",
                      client.readAllStandardError().constData());
@@ -417,11 +416,12 @@ int main(int argc, char* argv[]) {
         usePlainText(true, plainHome.path(), tlsHome.path());
         const PhaseFigures plain = runPhase(phase, runs, login, window, ui);
         usePlainText(false, plainHome.path(), tlsHome.path());
-        std::printf("  what TLS costs: search %.3f s vs %.3f s plain (%+.0f %%), its CPU %.2f s "
-                    "vs %.2f s (%+.0f %%); floor %.3f s vs %.3f s (%+.0f %%)\n\n",
-                    tls.search, plain.search, (tls.search / plain.search - 1) * 100, tls.cpu,
-                    plain.cpu, (tls.cpu / plain.cpu - 1) * 100, tls.floor, plain.floor,
-                    (tls.floor / plain.floor - 1) * 100);
+        std::printf(
+            "  what TLS costs: search %.3f s vs %.3f s plain (%+.0f %%), its CPU %.2f s "
+            "vs %.2f s (%+.0f %%); floor %.3f s vs %.3f s (%+.0f %%)\n\n",
+            tls.search, plain.search, (tls.search / plain.search - 1) * 100, tls.cpu, plain.cpu,
+            (tls.cpu / plain.cpu - 1) * 100, tls.floor, plain.floor,
+            (tls.floor / plain.floor - 1) * 100);
         std::fflush(stdout);
     }
     return 0;

@@ -143,7 +143,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::newRow("good login") << "*"
                                     << "*"
-                                    << "Connection successful." << "";
+                                    << "Connection successful."
+                                    << "";
         QTest::newRow("wrong password") << "wrong"
                                         << "*" << kCouldNotConnect << "Access denied for user ";
         QTest::newRow("nothing listening")
@@ -185,8 +186,7 @@ private Q_SLOTS:
         } else {
             const QString prefix = message + QStringLiteral("\r\r");
             QVERIFY2(shown.text.startsWith(prefix), qPrintable(shown.text));
-            QVERIFY2(shown.text.mid(prefix.size()).startsWith(description),
-                     qPrintable(shown.text));
+            QVERIFY2(shown.text.mid(prefix.size()).startsWith(description), qPrintable(shown.text));
         }
         QCOMPARE(shown.title, kTitle);
         QCOMPARE(shown.buttons, fs::UiServices::Buttons::Ok);

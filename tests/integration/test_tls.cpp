@@ -37,7 +37,8 @@ const QString kCouldNotConnect = QStringLiteral(
 // The first value of the first row of `statement` on `connection`.
 QString firstValue(Connection& connection, const QString& statement) {
     RecordSet rows = connection.execute(statement);
-    return rows.eof() ? QStringLiteral("(no row)") : rows.field(rows.fieldCount() - 1).text.toString();
+    return rows.eof() ? QStringLiteral("(no row)")
+                      : rows.field(rows.fieldCount() - 1).text.toString();
 }
 
 // A HOME of the test's own whose ~/.my.cnf holds `options`, for as long as it lives.
@@ -138,9 +139,10 @@ private Q_SLOTS:
             tlsServer ? tlsProfile() : TestServer::adminProfile(plainDatabase_)));
         // SHOW on the login's session, SELECT on a reader session and a counting session.
         const QString cipher = firstValue(connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'");
-        const QString selected = firstValue(
-            connection, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"
-                        " WHERE VARIABLE_NAME = 'SSL_CIPHER'");
+        const QString selected =
+            firstValue(connection,
+                       "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"
+                       " WHERE VARIABLE_NAME = 'SSL_CIPHER'");
         QCOMPARE(cipher.isEmpty(), !tlsServer);
         QCOMPARE(selected, cipher);
         QCOMPARE(firstValue(connection, "SHOW SESSION VARIABLES LIKE 'character_set_client'"),
@@ -152,8 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("requireSecureTransport");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("require_secure_transport=ON") << true << "fs_private" << "private-pass";
-        QTest::newRow("a REQUIRE SSL user") << false << "tls_only" << "tls-pass";
+        QTest::newRow("require_secure_transport=ON") << true << "fs_private"
+                                                     << "private-pass";
+        QTest::newRow("a REQUIRE SSL user") << false << "tls_only"
+                                            << "tls-pass";
     }
     void serversThatRequireTlsAreReached() {
         QFETCH(bool, requireSecureTransport);
@@ -162,8 +166,8 @@ private Q_SLOTS:
         if (requireSecureTransport) {
             QVERIFY(server_.exec("SET GLOBAL require_secure_transport = ON;"));
         }
-        const auto reset = qScopeGuard(
-            [&] { server_.exec("SET GLOBAL require_secure_transport = OFF;"); });
+        const auto reset =
+            qScopeGuard([&] { server_.exec("SET GLOBAL require_secure_transport = OFF;"); });
         QCOMPARE(testConnection(tlsProfile(user, password)), QString("Connection successful."));
 
         AppFixture app;
@@ -171,9 +175,9 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingTabs);
         startButton(window)->click();
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
-        QCOMPARE(fs::test::resultRows(window.results()),
-                 QList<QStringList>({{"tab\there", "items", "1", "0"},
-                                     {"x\ty", "items", "2", "1"}}));
+        QCOMPARE(
+            fs::test::resultRows(window.results()),
+            QList<QStringList>({{"tab\there", "items", "1", "0"}, {"x\ty", "items", "2", "1"}}));
     }
 
     // Verification set up in ~/.my.cnf: the right CA connects; anything else fails closed, and
@@ -204,9 +208,9 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(profile);
         chooseCriterion(window, Criterion::ContainingTabs);
 
-        const OptionHome home(QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert=1\n")
-                                  .arg(ca == "right" ? certificates_.caFile()
-                                                     : certificates_.otherCaFile()));
+        const OptionHome home(
+            QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert=1\n")
+                .arg(ca == "right" ? certificates_.caFile() : certificates_.otherCaFile()));
         QVERIFY(certificates_.present(elsewhere));
         QVERIFY(server_.exec("FLUSH SSL;"));
         const auto restore = qScopeGuard([&] {
@@ -266,8 +270,10 @@ private Q_SLOTS:
     void anEd25519AccountLogsIn_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("right password") << "ed-pass" << "shop";
-        QTest::newRow("wrong password") << "nope" << "Access denied for user 'fs_ed'@'127.0.0.1'";
+        QTest::newRow("right password") << "ed-pass"
+                                        << "shop";
+        QTest::newRow("wrong password") << "nope"
+                                        << "Access denied for user 'fs_ed'@'127.0.0.1'";
     }
     void anEd25519AccountLogsIn() {
         QFETCH(QString, password);
@@ -287,9 +293,8 @@ private Q_SLOTS:
     // the run at once.
     void aStopDuringATlsHandshakeEndsTheRunAtOnce() {
         const qint64 pid = server_.processId();
-        fs::test::GreetingRelay relay(server_.port(), [pid] {
-            fs::test::PrivateServer::signalProcess(pid, SIGSTOP);
-        });
+        fs::test::GreetingRelay relay(
+            server_.port(), [pid] { fs::test::PrivateServer::signalProcess(pid, SIGSTOP); });
         QString error;
         QVERIFY2(relay.start(&error), qPrintable(error));
         const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
@@ -308,8 +313,8 @@ private Q_SLOTS:
         };
         startButton(window)->click();
         const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
-        qInfo("stop during the TLS handshake: run ended %lld ms after it, %d waits",
-              stopTook, waits);
+        qInfo("stop during the TLS handshake: run ended %lld ms after it, %d waits", stopTook,
+              waits);
         QCOMPARE(waits, 12);  // it answered all the while, and the stop was the last wait
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
         // Bounded by the connection timeout (15 s) if the stop were not heard.
@@ -320,9 +325,8 @@ private Q_SLOTS:
     // and the caller's hook is called all along.
     void aFrozenTlsHandshakeStillEndsAtTheConnectionTimeout() {
         const qint64 pid = server_.processId();
-        fs::test::GreetingRelay relay(server_.port(), [pid] {
-            fs::test::PrivateServer::signalProcess(pid, SIGSTOP);
-        });
+        fs::test::GreetingRelay relay(
+            server_.port(), [pid] { fs::test::PrivateServer::signalProcess(pid, SIGSTOP); });
         QString error;
         QVERIFY2(relay.start(&error), qPrintable(error));
         const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
@@ -376,9 +380,9 @@ private Q_SLOTS:
         QVERIFY(frozen);
         QCOMPARE(waitsAfterFreeze, 12);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
-        QCOMPARE(fs::test::resultRows(window.results()),
-                 QList<QStringList>({{"tab\there", "items", "1", "0"},
-                                     {"x\ty", "items", "2", "1"}}));
+        QCOMPARE(
+            fs::test::resultRows(window.results()),
+            QList<QStringList>({{"tab\there", "items", "1", "0"}, {"x\ty", "items", "2", "1"}}));
         QVERIFY2(stopTook >= 0 && stopTook < 2'000, qPrintable(QString::number(stopTook)));
     }
 };

@@ -22,34 +22,33 @@ bool openssl(const QStringList& arguments, const QString& folder, QString* error
 
 }  // namespace
 
-bool TestCertificates::makeAuthority(const QString& name, const QString& subject,
-                                     QString* error) {
-    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650", "-subj",
-                    subject, "-keyout", name + "-key.pem", "-out", name + ".pem", "-addext",
-                    "basicConstraints=critical,CA:TRUE", "-addext",
-                    "keyUsage=critical,keyCertSign,cRLSign"},
-                   dir_.path(), error);
+bool TestCertificates::makeAuthority(const QString& name, const QString& subject, QString* error) {
+    return openssl(
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650", "-subj", subject,
+         "-keyout", name + "-key.pem", "-out", name + ".pem", "-addext",
+         "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+        dir_.path(), error);
 }
 
-bool TestCertificates::makeServer(const QString& name, const QString& altNames,
-                                  QString* error) {
+bool TestCertificates::makeServer(const QString& name, const QString& altNames, QString* error) {
     QFile extensions(dir_.filePath(name + QStringLiteral(".ext")));
     if (!extensions.open(QIODevice::WriteOnly)) {
         *error = extensions.errorString();
         return false;
     }
-    extensions.write("basicConstraints=CA:FALSE\n"
-                     "keyUsage=critical,digitalSignature,keyEncipherment\n"
-                     "extendedKeyUsage=serverAuth\n"
-                     "subjectAltName=" +
-                     altNames.toUtf8() + "\n");
+    extensions.write(
+        "basicConstraints=CA:FALSE\n"
+        "keyUsage=critical,digitalSignature,keyEncipherment\n"
+        "extendedKeyUsage=serverAuth\n"
+        "subjectAltName=" +
+        altNames.toUtf8() + "\n");
     extensions.close();
     return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout",
                     name + "-key.pem", "-out", name + ".csr"},
                    dir_.path(), error) &&
            openssl({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca-key.pem",
-                    "-CAcreateserial", "-days", "825", "-sha256", "-extfile", name + ".ext",
-                    "-out", name + "-cert.pem"},
+                    "-CAcreateserial", "-days", "825", "-sha256", "-extfile", name + ".ext", "-out",
+                    name + "-cert.pem"},
                    dir_.path(), error);
 }
 
@@ -67,8 +66,7 @@ bool TestCertificates::create(QString* error) {
         *error = dir_.errorString();
         return false;
     }
-    return makeAuthority(QStringLiteral("ca"), QStringLiteral("/CN=Fieldsifter test CA"),
-                         error) &&
+    return makeAuthority(QStringLiteral("ca"), QStringLiteral("/CN=Fieldsifter test CA"), error) &&
            makeAuthority(QStringLiteral("other-ca"), QStringLiteral("/CN=Unrelated test CA"),
                          error) &&
            makeServer(QStringLiteral("server"), QStringLiteral("DNS:localhost,IP:127.0.0.1"),

@@ -114,11 +114,11 @@ void publishSocket(MYSQL* mysql, LoginState& state) {
 void runLogin(MYSQL* mysql, const LoginTarget& target, LoginState& state) {
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     MYSQL* connected = nullptr;
-    int status = mysql_real_connect_start(&connected, mysql, target.host.constData(),
-                                          target.user.constData(), target.password.constData(),
-                                          target.database.isEmpty() ? nullptr
-                                                                    : target.database.constData(),
-                                          target.port, target.socket.constData(), 0);
+    int status =
+        mysql_real_connect_start(&connected, mysql, target.host.constData(),
+                                 target.user.constData(), target.password.constData(),
+                                 target.database.isEmpty() ? nullptr : target.database.constData(),
+                                 target.port, target.socket.constData(), 0);
     bool stopped = false;
     while (status != 0) {
         publishSocket(mysql, state);
@@ -150,14 +150,14 @@ void runLogin(MYSQL* mysql, const LoginTarget& target, LoginState& state) {
 LoginTarget LoginTarget::from(const ConnectionAttributes& attributes) {
     LoginTarget target;
     // "localhost" is what an empty host means to the library: the local socket.
-    target.host = attributes.server.isEmpty() ? QByteArrayLiteral("localhost")
-                                              : attributes.server.toUtf8();
+    target.host =
+        attributes.server.isEmpty() ? QByteArrayLiteral("localhost") : attributes.server.toUtf8();
     target.user = attributes.user.toUtf8();
     target.password = attributes.password.toUtf8();
     target.database = attributes.database.toUtf8();
     // The library's own defaults, which honour MYSQL_TCP_PORT and MYSQL_UNIX_PORT.
     const uint portFromEnvironment = qEnvironmentVariable("MYSQL_TCP_PORT").toUInt();
-    target.port = attributes.port != 0             ? attributes.port
+    target.port = attributes.port != 0              ? attributes.port
                   : portFromEnvironment - 1 < 65535 ? portFromEnvironment
                                                     : unsigned(MYSQL_PORT);
     target.socket = qgetenv("MYSQL_UNIX_PORT");

@@ -238,8 +238,7 @@ void LoginWindow::testConnection() {
         context_.ui.showMessage(this, QStringLiteral("Connection successful."), kAppTitle);
         pointer_->set(MousePointer::Default);
     } catch (const std::exception& failure) {
-        context_.ui.showMessage(this, connectionFailedText(failureDescription(failure)),
-                                kAppTitle);
+        context_.ui.showMessage(this, connectionFailedText(failureDescription(failure)), kAppTitle);
         pointer_->set(MousePointer::Default);
     }
 }
