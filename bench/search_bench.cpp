@@ -10,12 +10,14 @@
 // run by run, and prints medians with min and max, the ratio of the medians, the growth of the
 // resident memory during the search (high-water mark minus the size before) and the longest
 // stall of the event loop during the search (the lateness of a 10 ms timer, which fires only
-// when the search's yields process events).
+// when the search's yields process events). Against a server with TLS the (b) phase of 1 M rows
+// runs twice, over TLS and in plain text, and prints what TLS costs.
 #include <malloc.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -135,15 +138,25 @@ void createWideTable(const QString& database, qint64 rows) {
 }
 
 // Seconds the mariadb client takes to run `statements` in one session, output to /dev/null.
+// Whether the sessions of this process and of the floor's client go in plain text. Against a
+// server with TLS, the program uses TLS unless an option file says ssl-enforce=0, which a HOME of
+// the benchmark's own holds for the plain runs.
+bool plainText = false;
+
+void usePlainText(bool plain, const QString& plainHome, const QString& tlsHome) {
+    plainText = plain;
+    qputenv("HOME", (plain ? plainHome : tlsHome).toLocal8Bit());
+}
+
 double clientSeconds(const QString& database, const QString& statements) {
     QProcess client;
     client.setStandardOutputFile(QProcess::nullDevice());
     const fs::ConnectionProfile login = profile(database);
     QElapsedTimer timer;
     timer.start();
-    client.start("mariadb",
-                 {"--no-defaults", "--quick", "--batch", "-h", login.server, "-P", login.port, "-u",
-                  login.user, "-p" + login.password, login.database, "-e", statements});
+    client.start("mariadb", {"--no-defaults", plainText ? "--skip-ssl" : "--ssl", "--quick",
+                             "--batch", "-h", login.server, "-P", login.port, "-u", login.user,
+                             "-p" + login.password, login.database, "-e", statements});
     if (!client.waitForFinished(-1) || client.exitCode() != 0) {
         std::fprintf(stderr, "mariadb client failed: %s\n",
                      client.readAllStandardError().constData());
@@ -214,6 +227,15 @@ Spread spread(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
+// The cipher of a session of this program, or "plain text".
+QString sessionCipher() {
+    fs::db::Connection connection;
+    connection.open(fs::BuildConnectionString(profile(QString())));
+    fs::db::RecordSet rows = connection.execute("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+    const QString cipher = rows.eof() ? QString() : rows.field(1).text.toString();
+    return cipher.isEmpty() ? QStringLiteral("plain text") : cipher;
+}
+
 struct Phase {
     const char* key;
     QByteArray label;
@@ -226,16 +248,30 @@ struct Phase {
     QString counted;  // the table whose COUNT(*) the search runs first, timed alone; or empty
     qint64 expectedHits;
     // the search's median may take at most this many times the floor's
+    bool tlsComparison = false;  // run once more in plain text and print what TLS costs
 };
 
-void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWindow& window,
-              BenchUi& ui) {
+struct PhaseFigures {
+    double search = 0;
+    double floor = 0;
+    double cpu = 0;  // the search's CPU seconds (user and system, this process)
+};
+
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+PhaseFigures runPhase(const Phase& phase, int runs, fs::LoginWindow& login,
+                      fs::SearchWindow& window, BenchUi& ui) {
     control<QLineEdit>(login, "databaseEdit").setText(phase.database);
     window.listTables();
     std::vector<double> floors;
     std::vector<double> searches;
     std::vector<double> growths;
     std::vector<double> counts;
+    std::vector<double> cpus;
     double stall = 0;
     qint64 hits = 0;
     for (int run = 0; run < runs; ++run) {
@@ -244,7 +280,9 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
             counts.push_back(clientSeconds(phase.database, "SELECT COUNT(*) FROM (select * from " +
                                                                phase.counted + ") AS counted"));
         }
+        const double cpuBefore = cpuSeconds();
         const SearchFigures figures = search(window, ui, phase.criterion, phase.userText);
+        cpus.push_back(cpuSeconds() - cpuBefore);
         searches.push_back(figures.seconds);
         growths.push_back(figures.growthMiB);
         stall = std::max(stall, figures.stallMs);
@@ -254,7 +292,8 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
     const Spread f = spread(floors);
     const Spread s = spread(searches);
     const Spread g = spread(growths);
-    std::printf("%s (%d runs, %lld hits%s)\n", phase.label.constData(), runs,
+    std::printf("%s%s (%d runs, %lld hits%s)\n", phase.label.constData(),
+                phase.tlsComparison ? (plainText ? ", plain text" : ", over TLS") : "", runs,
                 static_cast<long long>(hits),
                 hits == phase.expectedHits ? "" : ", WRONG: not the hits the data holds");
     std::printf("  floor:  %-40s median %7.3f s  (min %7.3f, max %7.3f)\n", phase.floorLabel,
@@ -274,6 +313,7 @@ void runPhase(const Phase& phase, int runs, fs::LoginWindow& login, fs::SearchWi
         "(max %.1f)  longest stall %.0f ms\n\n",
         ratio, phase.target, ratio <= phase.target ? "met" : "MISSED", g.median, g.max, stall);
     std::fflush(stdout);
+    return {s.median, f.median, spread(cpus).median};
 }
 
 }  // namespace
@@ -335,7 +375,7 @@ int main(int argc, char* argv[]) {
     const std::vector<Phase> phases = {
         {"1m", "(b) " + count(rows1).toUtf8() + " rows x 8, all tables, tabs", "fs_bench_1m",
          Criterion::ContainingTabs, QString(), "select * from t", "raw transfer", 1.0, "t",
-         rows1 / 1000},
+         rows1 / 1000, true},
         {"1m", "(c) " + count(rows1).toUtf8() + " rows x 8, all tables, user text \"name\"",
          "fs_bench_1m", Criterion::ContainingUserText, "name", "select * from t", "raw transfer",
          1.8, "t", rows1},
@@ -349,10 +389,40 @@ int main(int argc, char* argv[]) {
          "fs_bench_wide", Criterion::ContainingTabs, QString(), "select * from w", "raw transfer",
          1.5, "w", wideRows / 1000 * 50},
     };
+    // Every session uses TLS when the server offers it; the plain runs say ssl-enforce=0.
+    QTemporaryDir tlsHome;
+    QTemporaryDir plainHome;
+    QFile plainOptions(plainHome.filePath(".my.cnf"));
+    if (!plainOptions.open(QIODevice::WriteOnly) ||
+        plainOptions.write("[fieldsifter]\nssl-enforce=0\n") < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(plainOptions.fileName()));
+        return 1;
+    }
+    plainOptions.close();
+    usePlainText(false, plainHome.path(), tlsHome.path());
+    const QString tlsCipher = sessionCipher();
+    std::printf("Sessions: %s", qPrintable(tlsCipher));
+    usePlainText(true, plainHome.path(), tlsHome.path());
+    std::printf("; with ssl-enforce=0: %s\n\n", qPrintable(sessionCipher()));
+    usePlainText(false, plainHome.path(), tlsHome.path());
     for (const Phase& phase : phases) {
-        if (keys.contains(phase.key)) {
-            runPhase(phase, runs, login, window, ui);
+        if (!keys.contains(phase.key)) {
+            continue;
         }
+        const PhaseFigures tls = runPhase(phase, runs, login, window, ui);
+        if (!phase.tlsComparison || tlsCipher == QLatin1String("plain text")) {
+            continue;
+        }
+        usePlainText(true, plainHome.path(), tlsHome.path());
+        const PhaseFigures plain = runPhase(phase, runs, login, window, ui);
+        usePlainText(false, plainHome.path(), tlsHome.path());
+        std::printf(
+            "  what TLS costs: search %.3f s vs %.3f s plain (%+.0f %%), its CPU %.2f s "
+            "vs %.2f s (%+.0f %%); floor %.3f s vs %.3f s (%+.0f %%)\n\n",
+            tls.search, plain.search, (tls.search / plain.search - 1) * 100, tls.cpu, plain.cpu,
+            (tls.cpu / plain.cpu - 1) * 100, tls.floor, plain.floor,
+            (tls.floor / plain.floor - 1) * 100);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -23,4 +23,12 @@ private:
     QByteArray what_;
 };
 
+// The description of any failure: a Failure's own, otherwise what() as local text.
+inline QString failureDescription(const std::exception& failure) {
+    if (const auto* known = dynamic_cast<const Failure*>(&failure)) {
+        return known->description();
+    }
+    return QString::fromLocal8Bit(failure.what());
+}
+
 }  // namespace fs

@@ -139,18 +139,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");  // "*" keeps the right one
         QTest::addColumn<QString>("port");      // "*" keeps the right one
         QTest::addColumn<QString>("message");
+        // After an empty line, the library's own words for the failure.
+        QTest::addColumn<QString>("description");
         QTest::newRow("good login") << "*"
                                     << "*"
-                                    << "Connection successful.";
+                                    << "Connection successful."
+                                    << "";
         QTest::newRow("wrong password") << "wrong"
-                                        << "*" << kCouldNotConnect;
-        QTest::newRow("nothing listening") << "*"
-                                           << "1" << kCouldNotConnect;
+                                        << "*" << kCouldNotConnect << "Access denied for user ";
+        QTest::newRow("nothing listening")
+            << "*"
+            << "1" << kCouldNotConnect << "Can't connect to server on '127.0.0.1'";
     }
     void testConnection() {
         QFETCH(QString, password);
         QFETCH(QString, port);
         QFETCH(QString, message);
+        QFETCH(QString, description);
         AppFixture app;
         QVERIFY(app.load());
         fs::ConnectionProfile login = TestServer::adminProfile(database_);
@@ -176,7 +181,13 @@ private Q_SLOTS:
         QCOMPARE(afterHover, QList<MousePointer>({MousePointer::Hourglass}));
         QCOMPARE(app.ui.messages.size(), 1);
         const ScriptedUi::Message shown = app.ui.messages.first();
-        QCOMPARE(shown.text, message);
+        if (description.isEmpty()) {
+            QCOMPARE(shown.text, message);
+        } else {
+            const QString prefix = message + QStringLiteral("\r\r");
+            QVERIFY2(shown.text.startsWith(prefix), qPrintable(shown.text));
+            QVERIFY2(shown.text.mid(prefix.size()).startsWith(description), qPrintable(shown.text));
+        }
         QCOMPARE(shown.title, kTitle);
         QCOMPARE(shown.buttons, fs::UiServices::Buttons::Ok);
         QCOMPARE(shown.icon, fs::UiServices::Icon::None);

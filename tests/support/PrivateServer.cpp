@@ -82,7 +82,8 @@ bool PrivateServer::start(QString* error) {
                                      QStringLiteral("--log-error=") + dir_.filePath("error.log"),
                                      QStringLiteral("--skip-name-resolve"),
                                      QStringLiteral("--character-set-server=utf8mb4"),
-                                     QStringLiteral("--collation-server=utf8mb4_unicode_ci")});
+                                     QStringLiteral("--collation-server=utf8mb4_unicode_ci")}
+                      << extraArguments_);
     for (int attempt = 0; attempt < 300; ++attempt) {
         if (server_.state() == QProcess::NotRunning) {
             break;
@@ -121,13 +122,17 @@ void PrivateServer::signal(int number) {
     if (server_.processId() <= 0) {
         return;
     }
-    ::kill(pid_t(server_.processId()), number);
+    signalProcess(server_.processId(), number);
+}
+
+void PrivateServer::signalProcess(qint64 pid, int number) {
+    ::kill(pid_t(pid), number);
     if (number != SIGSTOP) {
         return;
     }
     // A stop reaches every thread only when one of them runs: on a busy machine the server may
     // still answer a few milliseconds after kill(). Wait until it is really stopped.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(server_.processId()));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     for (int i = 0; i < 500; ++i) {
         if (stat.open(QIODevice::ReadOnly)) {
             const QByteArray line = stat.readAll();

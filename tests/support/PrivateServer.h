@@ -15,6 +15,8 @@ public:
     PrivateServer() = default;
     ~PrivateServer();
 
+    // Further server options for start(), such as TLS certificates.
+    void setExtraArguments(const QStringList& arguments) { extraArguments_ = arguments; }
     // Creates its data folder and starts it; false (with `error` set) when that failed.
     bool start(QString* error);
     // Runs statements as the server's administrator.
@@ -23,11 +25,16 @@ public:
     ConnectionProfile profile(const QString& database = QString()) const;
     // Sends a signal to the server process (SIGSTOP, SIGCONT, SIGKILL).
     void signal(int number);
+    qint64 processId() const { return server_.processId(); }
+    quint16 port() const { return port_; }
+    // signal() for a server process known by its id, from any thread.
+    static void signalProcess(qint64 pid, int number);
 
 private:
     QTemporaryDir dir_;
     QProcess server_;
     quint16 port_ = 0;
+    QStringList extraArguments_;
 };
 
 }  // namespace fs::test

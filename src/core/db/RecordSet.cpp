@@ -223,29 +223,35 @@ void RecordSet::open(const QString& statement, Connection& connection) {
     }
 }
 
-// Statements other than SELECT (SHOW TABLES) have small results, read whole at once.
+// Statements other than SELECT (SHOW TABLES) have small results, read whole before this
+// returns; still by the reader thread, so a slow or stopped server keeps the caller waiting in
+// slices through the hook, never inside a call of the library (which with TLS would block).
 void RecordSet::openWhole(const QString& statement, Connection& connection) {
     std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
-    MYSQL* mysql = session->handle();
-    const QByteArray text = statement.toUtf8();
-    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) {
-        fail(*session);
-    }
-    MYSQL_RES* result = mysql_use_result(mysql);
-    if (!result) {
-        if (mysql_field_count(mysql) != 0) {
-            fail(*session);
-        }
-        session_ = std::move(session);  // a statement without rows
-        return;
-    }
-    const std::vector<RowStream::Described> fields = describe(result);
     session->setBusy(true);
     session_ = session;
     waitHook_ = connection.waitHook();
+    RowStream::Starter starter = [session, text = statement.toUtf8()] {
+        RowStream::Start start;
+        MYSQL* mysql = session->handle();
+        if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) !=
+            0) {
+            fail(*session);
+        }
+        start.result = mysql_use_result(mysql);
+        if (!start.result) {
+            if (mysql_field_count(mysql) != 0) {
+                fail(*session);
+            }
+            return start;  // a statement without rows
+        }
+        start.fields = describe(start.result);
+        return start;
+    };
     try {
-        stream_ = std::make_unique<RowStream>(std::move(session), result, int(fields.size()));
-        takeColumns(fields);
+        stream_ = std::make_unique<RowStream>(std::move(session), nullptr, std::move(starter));
+        const RowStream::Start start = stream_->waitStarted(waitHook_, true);
+        takeColumns(start.fields);
         recordCount_ = stream_->rowsRead();
         advance();
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "core/db/Error.h"
 #include "core/db/Session.h"
+#include "core/db/ThreadSignals.h"
 
 namespace fs::db {
 namespace {
@@ -22,15 +23,13 @@ constexpr std::chrono::milliseconds kRoomWait{1000};
 
 }  // namespace
 
-RowStream::RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields)
-    : session_(std::move(session)), result_(result), fields_(fields), started_(true) {
-    read();  // no consumer yet: never pauses
-}
-
 RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper,
                      Starter starter)
-    : session_(std::move(session)), helper_(std::move(helper)), threaded_(true) {
-    reader_ = std::thread([this, starter = std::move(starter)] { run(starter); });
+    : session_(std::move(session)), helper_(std::move(helper)) {
+    reader_ = std::thread([this, starter = std::move(starter)] {
+        blockSignalsOnThisThread();
+        run(starter);
+    });
 }
 
 void RowStream::run(const Starter& starter) {
@@ -157,9 +156,6 @@ void RowStream::seal(Chunk* chunk) {
 }
 
 void RowStream::waitForRoom() {
-    if (!threaded_) {
-        return;
-    }
     std::unique_lock lock(mutex_);
     readerWaiting_ = true;
     room_.wait_for(lock, kRoomWait, [this] {

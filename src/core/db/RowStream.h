@@ -46,9 +46,6 @@ public:
     // slow row count or a slow first answer never blocks the consumer's thread.
     using Starter = std::function<Start()>;
 
-    // Takes `result` (from mysql_use_result on `session`), reads every row of it before the
-    // constructor returns, and frees it (small results such as SHOW TABLES).
-    RowStream(std::shared_ptr<Session> session, st_mysql_res* result, int fields);
     // Starts a reader thread that runs `starter`, then reads the rows of its result. `helper` is
     // a second session the starter uses (for a row count) or null; a stop interrupts it too.
     RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper, Starter starter);
@@ -65,7 +62,7 @@ public:
     bool next(const WaitHook& hook);
     // The current row's value of `field`; nullptr for NULL.
     const char* value(int field, qsizetype* length) const;
-    // Rows read so far (all of them once a non-threaded stream is constructed).
+    // Rows read so far (all of them once waitStarted() with `whole` has returned).
     qint64 rowsRead() const { return rowsRead_; }
 
     // Ends reading. Returns whether the whole result had arrived, leaving the session clean for
@@ -106,7 +103,6 @@ private:
 
     std::shared_ptr<Session> session_;
     std::shared_ptr<Session> helper_;
-    const bool threaded_ = false;
     st_mysql_res* result_ = nullptr;
     int fields_ = 0;
     std::atomic<qint64> rowsRead_ = 0;

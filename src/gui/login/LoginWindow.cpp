@@ -45,6 +45,19 @@ QString loginHelpText() {
                "not a web based connection, for example.");
 }
 
+QString connectionFailedText(const QString& description) {
+    QString text = QStringLiteral(
+        "Could not connect. Please check with your administrator. Make sure you are allowed to "
+        "connect to your database remotely and not just through web-based control panels.");
+    if (!description.isEmpty()) {
+        // The library's own words say which of those it is: a refused password, a server that
+        // requires TLS, a certificate that does not verify. Two bare CRs make the empty line, as
+        // in every message of the program.
+        text += QStringLiteral("\r\r") + description;
+    }
+    return text;
+}
+
 LoginWindow::LoginWindow(AppContext& context, NextWindow& nextWindow)
     : QWidget(nullptr), context_(context), nextWindow_(nextWindow) {
     setObjectName(QStringLiteral("loginWindow"));
@@ -224,14 +237,8 @@ void LoginWindow::testConnection() {
         connection.open(BuildConnectionString(profile()));
         context_.ui.showMessage(this, QStringLiteral("Connection successful."), kAppTitle);
         pointer_->set(MousePointer::Default);
-    } catch (const std::exception&) {
-        // The driver's own description is not shown here; the message says what to check.
-        context_.ui.showMessage(
-            this,
-            QStringLiteral("Could not connect. Please check with your administrator. Make sure you "
-                           "are allowed to connect to your database remotely and not just through "
-                           "web-based control panels."),
-            kAppTitle);
+    } catch (const std::exception& failure) {
+        context_.ui.showMessage(this, connectionFailedText(failureDescription(failure)), kAppTitle);
         pointer_->set(MousePointer::Default);
     }
 }

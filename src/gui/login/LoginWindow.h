@@ -68,5 +68,8 @@ private:
 
 // The help text, with its bare carriage returns.
 QString loginHelpText();
+// What "Test Connection" says when the login failed: the advice, then an empty line and the
+// failure's own description.
+QString connectionFailedText(const QString& description);
 
 }  // namespace fs

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "core/db/ConnectionAttributes.h"
+#include "core/db/WaitHook.h"
+
+struct st_mysql;
+
+namespace fs::db {
+
+// Where and as whom a session logs in, in the form the client library takes. Every value is
+// explicit: given an empty host, no port or no socket, the library would take the ones of the
+// option files instead of the login window's.
+struct LoginTarget {
+    QByteArray host;
+    QByteArray user;
+    QByteArray password;
+    QByteArray database;  // empty: none
+    QByteArray socket;    // the local socket that "localhost" means
+    unsigned port = 0;
+
+    static LoginTarget from(const ConnectionAttributes& attributes);
+};
+
+// Sets the options of a login on a fresh handle: utf8mb4, the time-outs, TLS whenever the server
+// offers it, and the TLS set-up of the standard option files (see OptionFiles.h), which can
+// require TLS and verify the server.
+void prepareLogin(st_mysql* mysql, unsigned connectTimeout, unsigned readTimeout);
+
+// Logs in on the calling thread; false when the library failed (its error is on `mysql`).
+bool loginHere(st_mysql* mysql, const LoginTarget& target);
+
+// The outcome of a login that waited through a hook.
+struct OffThreadLogin {
+    bool connected = false;
+    // The hook gave up.
+    bool abandoned = false;
+    // The login was still running when given up: the handle belongs to its thread from then on,
+    // which closes it itself. Otherwise the caller closes it as usual.
+    bool handleTaken = false;
+    int socket = -1;  // a duplicate of the session's socket, the caller's to close
+};
+
+// Logs in on a thread of its own while the caller waits in slices, calling `hook` after each:
+// with TLS the library's non-blocking calls block through a whole handshake, so no call of it
+// may run on a thread that has to stay responsive. When the hook gives up, the login's socket is
+// shut down, which ends even a handshake in progress.
+OffThreadLogin loginOffThread(st_mysql* mysql, const LoginTarget& target, const WaitHook& hook);
+
+}  // namespace fs::db
