@@ -94,6 +94,8 @@ void GreetingRelay::run() {
         if (polled[0].revents != 0) {
             break;
         }
+        // Only the pairs polled above have events; one accepted now waits for the next round.
+        const size_t polledPairs = pairs.size();
         if (polled[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -110,8 +112,8 @@ void GreetingRelay::run() {
                 }
             }
         }
-        std::vector<Pair> open;
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        std::vector<Pair> open(pairs.begin() + qsizetype(polledPairs), pairs.end());
+        for (size_t i = 0; i < polledPairs; ++i) {
             const Pair pair = pairs[i];
             bool alive = true;
             for (const bool fromServer : {false, true}) {
