@@ -29,6 +29,7 @@ constexpr std::array<QStringView, criteria::kCriterionCount> kNames = {
     u"no-text-before",
     u"null",
     u"no-null",
+    u"regex",
 };
 
 }  // namespace

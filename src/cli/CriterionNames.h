@@ -11,7 +11,7 @@ namespace fs::cli {
 // The short name of a criterion on the command line ("tabs", "no-null").
 QStringView criterionName(criteria::Criterion criterion);
 
-// The criterion `text` names: its number in the chooser (1 to 22), its short name, or its whole
+// The criterion `text` names: its number in the chooser (1 to 23), its short name, or its whole
 // display text.
 std::optional<criteria::Criterion> parseCriterion(QStringView text);
 

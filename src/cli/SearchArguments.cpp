@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "cli/CriterionNames.h"
+#include "core/criteria/UserPattern.h"
 
 namespace fs::cli {
 namespace {
@@ -18,7 +19,8 @@ ParsedArguments usageError(const QString& message) {
 
 QString helpEpilogue() {
     return QStringLiteral(
-               "\nCriteria (--criterion takes the number, the name or the whole text):\n") +
+               "\nCriteria (--criterion takes the number, the name or the whole text;\n"
+               "regex=PATTERN names the pattern criterion with its pattern):\n") +
            criterionList() +
            QStringLiteral(
                "\nThe login is the one the login window saved, in\n"
@@ -79,7 +81,8 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
                                        QStringLiteral("criterion"));
     const QCommandLineOption userText(
         QStringLiteral("user-text"),
-        QStringLiteral("The user-specified characters of criteria 1, 2 and 17 to 20."),
+        QStringLiteral("The user-specified characters of criteria 1, 2 and 17 to 20, or the "
+                       "pattern of criterion 23."),
         QStringLiteral("text"));
     const QCommandLineOption matchCase(QStringLiteral("match-case"),
                                        QStringLiteral("Letters match only in the same case."));
@@ -130,9 +133,14 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     if (!parser.isSet(criterion)) {
         return usageError(QStringLiteral("--criterion is missing"));
     }
-    const std::optional<criteria::Criterion> chosen = parseCriterion(parser.value(criterion));
+    // "regex=PATTERN" names the pattern criterion and its pattern in one argument.
+    const QString criterionText = parser.value(criterion);
+    const QString patternPrefix = QStringLiteral("regex=");
+    const bool patternGiven = criterionText.startsWith(patternPrefix);
+    const std::optional<criteria::Criterion> chosen =
+        patternGiven ? criteria::Criterion::MatchingPattern : parseCriterion(criterionText);
     if (!chosen) {
-        return usageError(QStringLiteral("no criterion '%1'").arg(parser.value(criterion)));
+        return usageError(QStringLiteral("no criterion '%1'").arg(criterionText));
     }
     result.criterion = *chosen;
 
@@ -149,6 +157,12 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     }
 
     result.userText = optional(userText);
+    if (patternGiven) {
+        if (result.userText) {
+            return usageError(QStringLiteral("--criterion regex=PATTERN takes no --user-text"));
+        }
+        result.userText = criterionText.sliced(patternPrefix.size());
+    }
     if (criteria::needsUserText(result.criterion)) {
         if (!result.userText || result.userText->isEmpty()) {
             return usageError(
@@ -161,6 +175,14 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     }
 
     result.matchCase = parser.isSet(matchCase);
+    if (result.criterion == criteria::Criterion::MatchingPattern) {
+        const QRegularExpression pattern = criteria::compilePattern(
+            *result.userText, result.matchCase ? criteria::CompareMode::CaseSensitive
+                                               : criteria::CompareMode::CaseInsensitive);
+        if (const std::optional<QString> problem = criteria::patternProblem(pattern)) {
+            return usageError(*problem);
+        }
+    }
     result.entireRow = parser.isSet(entireRow);
     if (result.entireRow && !result.table) {
         return usageError(

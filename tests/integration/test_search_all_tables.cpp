@@ -96,6 +96,22 @@ private Q_SLOTS:
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
+    void aPatternThatDoesNotCompileIsRefusedAndAskedForAgain() {
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        chooseCriterion(window, Criterion::MatchingPattern);
+        app.ui.promptAnswers = {QString("(b"), QString("^\\w \\w$")};
+        startButton(window)->click();
+        QCOMPARE(app.ui.prompts, QStringList(2, "Enter user-specified regular expression: "));
+        QCOMPARE(fs::test::resultRows(window.results()),
+                 QList<QStringList>({{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}}));
+        const QStringList messages = app.ui.messageTexts();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[0].startsWith("The regular expression is not valid at character 3: "),
+                 qPrintable(messages[0]));
+        QCOMPARE(messages[1], QString("Done."));
+    }
+
     void cancellingThePromptLeavesNoTrace() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));

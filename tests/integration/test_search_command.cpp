@@ -132,6 +132,9 @@ private Q_SLOTS:
         QTest::newRow("odd names, some fields, text after, match case")
             << "odd `name` Ä" << QStringList({"f `1`"}) << int(Criterion::ContainingTextAfter)
             << "é " << true << false;
+        QTest::newRow("one table, entire row, pattern, match case")
+            << "people" << QStringList() << int(Criterion::MatchingPattern) << "\\p{Lu}" << true
+            << true;
         QTest::newRow("one table, two fields in the other order, letters")
             << "people" << QStringList({"note", "name"}) << int(Criterion::ContainingLetters) << ""
             << false << false;
@@ -218,6 +221,14 @@ private Q_SLOTS:
             << QStringList{"--criterion", "17",     "--user-text", "a",
                            "--table",     "people", "--entire-row"}
             << "" << 2 << "--entire-row does not go with criterion 17";
+        QTest::newRow("pattern in the criterion")
+            << QStringList{"--criterion", "regex=\\t"} << "" << 0 << "";
+        QTest::newRow("pattern that does not compile")
+            << QStringList{"--criterion", "regex=a(b"} << "" << 2
+            << "The regular expression is not valid at character 4: ";
+        QTest::newRow("pattern given twice")
+            << QStringList{"--criterion", "regex=a", "--user-text", "a"} << "" << 2
+            << "takes no --user-text";
         QTest::newRow("prompting criterion without text")
             << QStringList{"--criterion", "no-text"} << "" << 2 << "needs --user-text";
     }

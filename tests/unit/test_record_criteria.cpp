@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "core/criteria/RecordCriteria.h"
+#include "core/criteria/UserPattern.h"
 
 using namespace fs::criteria;
 
@@ -35,12 +36,13 @@ const QStringList kTexts = {
     "Find record(s) not containing text before user-specified character(s)",
     "Find record(s) containing null",
     "Find record(s) not containing null",
+    "Find record(s) matching user-specified regular expression",
 };
 
-const QList<int> kAll = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+const QList<int> kAll = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 const QList<int> kClasses = {9, 10, 11, 12, 13, 14, 15, 16};
-const QList<int> kUserText = {1, 2, 17, 18, 19, 20};
+const QList<int> kUserText = {1, 2, 17, 18, 19, 20, 23};
 
 void addTestValueColumns() {
     QTest::addColumn<int>("criterion");
@@ -80,7 +82,7 @@ private Q_SLOTS:
             QCOMPARE(displayText(Criterion(i + 1)), kTexts[i]);
         }
         QVERIFY(displayText(Criterion(0)).isEmpty());
-        QVERIFY(displayText(Criterion(23)).isEmpty());
+        QVERIFY(displayText(Criterion(24)).isEmpty());
     }
 
     void lookup_data() {
@@ -122,8 +124,8 @@ private Q_SLOTS:
     }
 
     void partnersAndRowTests() {
-        const int partners[] = {0,  1, 0,  3, 0,  5, 0, 7, 0, 9, 0,
-                                11, 0, 13, 0, 15, 0, 0, 0, 0, 0, 21};
+        const int partners[] = {0, 1,  0, 3,  0, 5, 0, 7, 0, 9,  0, 11,
+                                0, 13, 0, 15, 0, 0, 0, 0, 0, 21, 0};
         for (int c = 1; c <= kCriterionCount; ++c) {
             const std::optional<Criterion> partner = containingPartner(Criterion(c));
             QCOMPARE(partner ? int(*partner) : 0, partners[c - 1]);
@@ -242,7 +244,8 @@ private Q_SLOTS:
         addPart("emoji around", 17, "😀ab😀", CS, "ab", "😀");
         addPart("emoji around", 19, "😀ab😀", CS, "ab", "😀");
         addPart("accent folded", 17, "\u00c9COLE", CI, "\u00e9c", "OLE");
-        addVerdicts("empty user text", false, "abc", CI, "", kUserText, {2, 18, 20});
+        // The empty pattern matches everywhere; a run never takes it, but the rule is PCRE's.
+        addVerdicts("empty user text", false, "abc", CI, "", kUserText, {2, 18, 20, 23});
     }
     void verdicts() {
         QFETCH(int, criterion);
@@ -287,8 +290,59 @@ private Q_SLOTS:
         QCOMPARE(hits(16), !filtered(CharacterSet::Alphanumerics, true));
     }
 
+    // The pattern criterion: Perl syntax on the value text, "Match case" honoured, Unicode classes.
+    void patterns_data() {
+        addTestValueColumns();
+        const auto add = [](const char* name, const QString& value, CompareMode mode,
+                            const QString& pattern, bool hit) {
+            QTest::newRow(name) << 23 << false << value << mode << pattern << hit << value;
+        };
+        add("folded", "ABC", CI, "^abc$", true);
+        add("exact", "ABC", CS, "^abc$", false);
+        add("Kelvin sign folds to k", "\u212a", CI, "^k$", true);
+        add("sharp s stays one letter", "stra\u00dfe", CI, "^stra.e$", true);
+        add("start anchor", "abc", CS, "^b", false);
+        add("end anchor", "abc", CS, "c$", true);
+        add("anchors see the whole value, not lines", "a\nb", CS, "^b$", false);
+        add("word class sees every script", "\u0130stanbul", CS, "^\\w+$", true);
+        add("digit class sees Arabic-Indic digits", "\u0661\u0662", CS, "^\\d+$", true);
+        add("letter property", "\u00e9t\u00e9", CS, "^\\p{L}+$", true);
+        add("emoji is one character", "\U0001F600", CS, "^.$", true);
+        add("tab", "a\tb", CS, "\\t", true);
+        add("empty value", "", CS, "^$", true);
+        QTest::newRow("null has no text")
+            << 23 << true << QString() << CS << QString("^$") << false << QString();
+    }
+    void patterns() { verdicts(); }
+
+    // A pattern that does not compile says what is wrong and points at the character.
+    void patternProblems_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("position");  // 1-based; 0 when the pattern compiles
+        QTest::newRow("compiles") << "a(b)c" << 0;
+        QTest::newRow("unmatched close") << "ab)" << 3;
+        QTest::newRow("missing close") << "(ab" << 4;
+        QTest::newRow("range out of order") << "x[z-a]" << 5;
+        QTest::newRow("quantifier without atom") << "*a" << 1;
+    }
+    void patternProblems() {
+        QFETCH(QString, pattern);
+        QFETCH(int, position);
+        for (CompareMode mode : {CS, CI}) {
+            const std::optional<QString> problem = patternProblem(compilePattern(pattern, mode));
+            QCOMPARE(problem.has_value(), position != 0);
+            if (problem) {
+                QVERIFY2(problem->startsWith(
+                             QStringLiteral("The regular expression is not valid at character %1: ")
+                                 .arg(position)),
+                         qPrintable(*problem));
+                QVERIFY(problem->size() > 60);  // PCRE's own words follow
+            }
+        }
+    }
+
     void unknownCriterionNeverHits() {
-        for (int c : {0, 23, -1}) {
+        for (int c : {0, 24, -1}) {
             QVERIFY(!testValue(Criterion(c), {false, u"abc"}, CS, u"a", nullptr));
             QVERIFY(!testValue(Criterion(c), {true, u""}, CS, u"a", nullptr));
         }

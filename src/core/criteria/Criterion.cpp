@@ -30,6 +30,7 @@ constexpr std::array<QStringView, kCriterionCount> kDisplayTexts = {
     u"Find record(s) not containing text before user-specified character(s)",
     u"Find record(s) containing null",
     u"Find record(s) not containing null",
+    u"Find record(s) matching user-specified regular expression",
 };
 
 constexpr bool isValid(Criterion criterion) {

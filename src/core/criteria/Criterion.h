@@ -30,9 +30,11 @@ enum class Criterion {
     NotContainingTextBefore,
     ContainingNull,
     NotContainingNull,
+    // Added after the first 22, so a chooser row stored by an earlier run keeps its meaning.
+    MatchingPattern,
 };
 
-inline constexpr int kCriterionCount = 22;
+inline constexpr int kCriterionCount = 23;
 
 // The display texts in chooser order (row i is criterion i + 1). The texts are the criteria's
 // identity: the chooser shows them and the settings store keeps the chosen one.

@@ -1,6 +1,7 @@
 #include "core/criteria/RecordCriteria.h"
 
 #include "core/criteria/CaseInsensitiveFind.h"
+#include "core/criteria/UserPattern.h"
 
 namespace fs::criteria {
 
@@ -20,6 +21,10 @@ bool wholeValueIf(bool hit, QStringView value, QString* resultText) {
     return hit;
 }
 
+bool matchesPattern(const QRegularExpression& pattern, QStringView value) {
+    return pattern.match(value).hasMatch();
+}
+
 }  // namespace
 
 qsizetype substringPosition(QStringView value, QStringView needle, CompareMode mode) {
@@ -33,7 +38,7 @@ qsizetype substringPosition(QStringView value, QStringView needle, CompareMode m
 }
 
 bool testValue(Criterion criterion, FieldText value, CompareMode mode, QStringView userText,
-               QString* resultText) {
+               QString* resultText, const QRegularExpression* pattern) {
     const QStringView v = value.isNull ? QStringView() : value.text;
     constexpr auto letters = CharacterSet::Letters;
     constexpr auto digits = CharacterSet::Digits;
@@ -94,6 +99,16 @@ bool testValue(Criterion criterion, FieldText value, CompareMode mode, QStringVi
             return wholeValueIf(value.isNull, QStringView(), resultText);
         case Criterion::NotContainingNull:
             return wholeValueIf(!value.isNull, v, resultText);
+        case Criterion::MatchingPattern: {
+            // A null has no text to match, not even the empty one.
+            if (value.isNull) {
+                return false;
+            }
+            const bool hit = pattern != nullptr
+                                 ? matchesPattern(*pattern, v)
+                                 : matchesPattern(compilePattern(userText.toString(), mode), v);
+            return wholeValueIf(hit, v, resultText);
+        }
     }
     return false;
 }

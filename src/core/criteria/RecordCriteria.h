@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+class QRegularExpression;
+
 #include "core/criteria/CharacterFilter.h"
 #include "core/criteria/Criterion.h"
 
@@ -26,7 +28,9 @@ struct FieldText {
 // Judges one value. Returns true for a hit; on a hit, and only then, *resultText (when given)
 // receives the text the results list shows. `userText` is the user-specified characters, empty
 // when the run did not ask for them. A miss never allocates, so this can run on every value.
+// The pattern criterion matches `pattern`, the user text compiled once for the run (see
+// compilePattern); without it the user text is compiled for this one value.
 bool testValue(Criterion criterion, FieldText value, CompareMode mode, QStringView userText,
-               QString* resultText);
+               QString* resultText, const QRegularExpression* pattern = nullptr);
 
 }  // namespace fs::criteria

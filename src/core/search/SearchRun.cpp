@@ -4,6 +4,7 @@
 
 #include "core/AppTitle.h"
 #include "core/ProgramEnd.h"
+#include "core/criteria/UserPattern.h"
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
@@ -98,18 +99,37 @@ void SearchRun::appendHit(std::initializer_list<QString> cells) {
 }
 
 bool SearchRun::askUserText() {
+    const bool wantsPattern = request_.criterion == Criterion::MatchingPattern;
+    // Keeps `text` when it can be searched for; a pattern that does not compile is refused with
+    // what is wrong and where.
+    const auto accept = [&](const QString& text) {
+        if (text.isEmpty()) {
+            return false;
+        }
+        // Compiled whatever the criterion: the criterion may change to the pattern mid-run.
+        QRegularExpression pattern = criteria::compilePattern(text, request_.compareMode);
+        if (wantsPattern) {
+            if (const std::optional<QString> problem = criteria::patternProblem(pattern)) {
+                feedback_.showMessage(*problem, MessageIcon::Exclamation);
+                return false;
+            }
+        }
+        userText_ = text;
+        pattern_ = std::move(pattern);
+        return true;
+    };
     if (request_.userText) {
-        userText_ = *request_.userText;
-        return !userText_.isEmpty();
+        return accept(*request_.userText);
     }
+    const QString prompt = wantsPattern
+                               ? QStringLiteral("Enter user-specified regular expression: ")
+                               : QStringLiteral("Enter user-specified character(s): ");
     for (;;) {
-        const std::optional<QString> answer =
-            feedback_.askUserText(QStringLiteral("Enter user-specified character(s): "));
+        const std::optional<QString> answer = feedback_.askUserText(prompt);
         if (!answer) {
             return false;
         }
-        if (!answer->isEmpty()) {
-            userText_ = *answer;
+        if (accept(*answer)) {
             return true;
         }
     }
@@ -279,7 +299,7 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
                     const QStringView text = valueText(
                         records, field, &isNull, rawDecides(*criterion, records.fieldKind(field)));
                     if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode,
-                                            userText_, &resultText_)) {
+                                            userText_, &resultText_, &pattern_)) {
                         line = at("appendHit");
                         appendHit({resultText_, table, decimal(recordNumber), decimal(field)});
                     }
@@ -406,7 +426,7 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
         const QStringView text = valueText(selection, field, &isNull,
                                            rawDecides(*criterion, selection.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
-                                &resultText_)) {
+                                &resultText_, &pattern_)) {
             appendHit({resultText_, decimal(recordNumber), layoutColumns[size_t(field)]});
         }
     }
@@ -426,8 +446,8 @@ void SearchRun::testEntireRow(db::RecordSet& selection) {
     for (int field = 0; field < fields && !anyPasses; ++field) {
         bool isNull = false;
         const QStringView text = valueText(selection, field, &isNull);
-        anyPasses =
-            criteria::testValue(test, {isNull, text}, request_.compareMode, userText_, nullptr);
+        anyPasses = criteria::testValue(test, {isNull, text}, request_.compareMode, userText_,
+                                        nullptr, &pattern_);
     }
     const bool found = partner ? !anyPasses : anyPasses;
     if (!found) {

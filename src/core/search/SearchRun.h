@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <array>
 #include <optional>
@@ -86,6 +87,7 @@ private:
     SearchFeedback& feedback_;
     ErrorReport report_;
     QString userText_;
+    QRegularExpression pattern_;  // the user text compiled, for the pattern criterion
     criteria::ValueTextConverter converter_;
     std::vector<QString> scratch_;  // one conversion buffer per field
     std::optional<criteria::Criterion> rawDecidesFor_;

@@ -114,7 +114,8 @@ void SearchWindow::buildControls() {
     progressBar_->setTextVisible(false);
     criterionChooser_->setEditable(false);
     tableChooser_->setEditable(false);
-    criterionChooser_->setMaxVisibleItems(22);
+    // Every criterion at once, without scrolling.
+    criterionChooser_->setMaxVisibleItems(criteria::kCriterionCount);
 
     fieldList_->setColumnCount(1);
     fieldList_->setRootIsDecorated(false);
