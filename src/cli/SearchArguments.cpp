@@ -72,6 +72,10 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         QStringLiteral("Searches this table only (default: all tables, as \"Search all "
                        "tables\")."),
         QStringLiteral("name"));
+    const QCommandLineOption allDatabases(
+        QStringLiteral("all-databases"),
+        QStringLiteral("Searches every table of every database the login can read, as \"Search "
+                       "all databases\"."));
     const QCommandLineOption fields(
         QStringLiteral("fields"),
         QStringLiteral("The table's fields to look in, separated by commas (default: all)."),
@@ -88,7 +92,8 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
                                        QStringLiteral("Letters match only in the same case."));
     const QCommandLineOption entireRow(
         QStringLiteral("entire-row"),
-        QStringLiteral("Lists the entire matching row (one table, criteria 1 to 16, 21, 22)."));
+        QStringLiteral(
+            "Lists the entire matching row (one table, criteria 1 to 16 and 21 to 23)."));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Saves the hits as a comma-delimited file."),
                                  QStringLiteral("file"));
@@ -97,8 +102,9 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
                                   QStringLiteral("file"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Writes nothing to standard output."));
-    parser.addOptions({help, server, user, database, port, passwordFile, askPassword, table, fields,
-                       criterion, userText, matchCase, entireRow, csv, text, quiet});
+    parser.addOptions({help, server, user, database, port, passwordFile, askPassword, table,
+                       allDatabases, fields, criterion, userText, matchCase, entireRow, csv, text,
+                       quiet});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -145,6 +151,10 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     result.criterion = *chosen;
 
     result.table = optional(table);
+    result.allDatabases = parser.isSet(allDatabases);
+    if (result.allDatabases && result.table) {
+        return usageError(QStringLiteral("--all-databases and --table exclude each other"));
+    }
     if (parser.isSet(fields)) {
         if (!result.table) {
             return usageError(QStringLiteral(

@@ -23,6 +23,7 @@ struct SearchArguments {
     bool askPassword = false;
 
     std::optional<QString> table;  // none: all tables
+    bool allDatabases = false;     // every table of every database the login can read
     QStringList fields;            // empty: every field of the table
     criteria::Criterion criterion = criteria::Criterion::ContainingTabs;
     std::optional<QString> userText;

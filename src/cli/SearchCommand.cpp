@@ -84,7 +84,7 @@ Discovery discover(const ConnectionProfile& profile, const QString* table) {
         found.names = list.names;
     } else {
         listTables(list, context);
-        found.names = list.names.mid(1);  // without the heading
+        found.names = list.names.mid(kFirstTableRow);  // without the headings
     }
     return found;
 }
@@ -125,7 +125,11 @@ int search(const SearchArguments& arguments) {
     SearchRequest request;
     request.login = profile;
     request.allTables = !arguments.table;
-    const Discovery discovery = discover(profile, arguments.table ? &*arguments.table : nullptr);
+    request.allDatabases = arguments.allDatabases;
+    // Every database's tables are listed by the run itself, each as its turn comes.
+    const Discovery discovery =
+        arguments.allDatabases ? Discovery{}
+                               : discover(profile, arguments.table ? &*arguments.table : nullptr);
     if (discovery.failures > 0) {
         return kFailure;
     }

@@ -82,7 +82,7 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList{"Search all tables"} + listed);
+                 QStringList({"Search all tables", "Search all databases"}) + listed);
         QVERIFY(app.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
     }
@@ -96,7 +96,8 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(first));
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList{"Search all tables"} + fs::test::serverTables(first));
+                 QStringList({"Search all tables", "Search all databases"}) +
+                     fs::test::serverTables(first));
         switchDatabaseButton(window)->click();
         QVERIFY(app.login->isVisible());
         databaseEdit(*app.login)->setText(second);
@@ -104,7 +105,7 @@ private Q_SLOTS:
 
         QCOMPARE(&app.program->searchWindow(), &window);
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList({"Search all tables", "two"}));
+                 QStringList({"Search all tables", "Search all databases", "two"}));
         QVERIFY(app.ui.messages.isEmpty());
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
     }
@@ -214,7 +215,8 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(login);
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList{"Search all tables"} + fs::test::serverTables(database));
+                 QStringList({"Search all tables", "Search all databases"}) +
+                     fs::test::serverTables(database));
         QVERIFY(chooseTable(window, "readable"));
         QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
         if (cause == QLatin1String("dropped")) {

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(app.ui.messages.isEmpty());
         fs::SearchWindow& search = app.program->searchWindow();
         QCOMPARE(fs::test::comboTexts(*tableChooser(search)),
-                 QStringList({"Search all tables", "orders"}));
+                 QStringList({"Search all tables", "Search all databases", "orders"}));
         FS_VERIFY_STATE_AFTER_NEXT(search, *app.settings);
     }
 
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(app.program->existingSearchWindow());
         fs::SearchWindow& search = app.program->searchWindow();
         QCOMPARE(fs::test::comboTexts(*tableChooser(search)),
-                 QStringList({"Search all tables", "orders"}));
+                 QStringList({"Search all tables", "Search all databases", "orders"}));
         FS_VERIFY_STATE_AFTER_NEXT(search, *app.settings);
     }
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
         nextButton(*app.login)->click();
         QVERIFY(!app.login->isVisible());
         QCOMPARE(fs::test::comboTexts(*tableChooser(app.program->searchWindow())),
-                 QStringList({"Search all tables", "orders"}));
+                 QStringList({"Search all tables", "Search all databases", "orders"}));
         QCOMPARE(app.ui.messages.size(), 1);
     }
 

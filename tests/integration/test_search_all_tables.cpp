@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "core/criteria/Criterion.h"
+#include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "gui/shell/Chooser.h"
 #include "gui/shell/WindowPointer.h"
@@ -150,9 +151,10 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        // A chooser of: the heading, t2, a table that is gone, t1.
+        // A chooser of: the headings, t2, a table that is gone, t1.
         tableChooser(window)->clear();
-        tableChooser(window)->addItems({"Search all tables", "t2", "gone", "t1"});
+        tableChooser(window)->addItems(
+            {"Search all tables", "Search all databases", "t2", "gone", "t1"});
         tableChooser(window)->setCurrentIndex(0);
         startButton(window)->click();
         QCOMPARE(
@@ -168,6 +170,60 @@ private Q_SLOTS:
         QCOMPARE(app.ui.messages.at(1).text, QString("Done."));
     }
 
+    // A login that sees every database but may read only two of them and one column of a third:
+    // the two are searched in the server's order, the third's table is reported once, and the
+    // databases the login has no rights in are as empty to it.
+    void allDatabasesSearchesWhatTheLoginCanReadAndReportsTheRestOnce() {
+        const QString first = TestServer::createDatabase("every_a");
+        const QString second = TestServer::createDatabase("every_b");
+        const QString closed = TestServer::createDatabase("every_c");
+        TestServer::exec({"CREATE TABLE t (v TEXT)", "INSERT INTO t VALUES ('a\tb'), ('c')"},
+                         first);
+        TestServer::exec({"CREATE TABLE `odd ``u`` Ä` (w TEXT, x TEXT)", "CREATE TABLE e (y INT)",
+                          "INSERT INTO `odd ``u`` Ä` VALUES ('n', 'm\t'), ('\t', NULL)"},
+                         second);
+        TestServer::exec(
+            {"CREATE TABLE secret (s TEXT, h TEXT)", "INSERT INTO secret VALUES ('\t', '\t')"},
+            closed);
+        TestServer::createReader("fs_every", "every-pass", first);
+        TestServer::exec(
+            {"GRANT SELECT ON " + TestServer::quoted(second) + ".* TO 'fs_every'@'127.0.0.1'",
+             "GRANT SELECT ON " + TestServer::quoted(second) + ".* TO 'fs_every'@'localhost'",
+             "GRANT SHOW DATABASES ON *.* TO 'fs_every'@'127.0.0.1'",
+             "GRANT SHOW DATABASES ON *.* TO 'fs_every'@'localhost'",
+             "GRANT SELECT (s) ON " + TestServer::quoted(closed) +
+                 ".secret TO 'fs_every'@'127.0.0.1'",
+             "GRANT SELECT (s) ON " + TestServer::quoted(closed) +
+                 ".secret TO 'fs_every'@'localhost'"});
+        fs::ConnectionProfile login = TestServer::adminProfile(first);
+        login.user = "fs_every";
+        login.password = "every-pass";
+
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(login);
+        QCOMPARE(tableChooser(window)->itemText(fs::kAllDatabasesRow),
+                 QString("Search all databases"));
+        fs::chooseRow(*tableChooser(window), fs::kAllDatabasesRow);
+        QVERIFY(!entireRowOption(window)->isEnabled());
+        chooseCriterion(window, Criterion::ContainingTabs);
+        startButton(window)->click();
+
+        QCOMPARE(fs::test::resultHeaders(window.results()),
+                 QStringList({"Results", "Database", "Table Name", "Row", "Column"}));
+        // Other tests' databases come and go in between; only these two are readable.
+        const QList<QStringList> expected = {{"a\tb", first, "t", "1", "0"},
+                                             {"m\t", second, "odd `u` Ä", "1", "1"},
+                                             {"\t", second, "odd `u` Ä", "2", "0"}};
+        QCOMPARE(fs::test::resultRows(window.results()), expected);
+
+        const QStringList messages = app.ui.messageTexts();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[0].contains("for table `" + closed + "`.`secret`") &&
+                     messages[0].contains("PushButton1_Click at line 148"),
+                 qPrintable(messages[0]));
+        QCOMPARE(messages[1], QString("Done."));
+    }
+
     void aTableNamedLikeTheHeadingIsATableLikeAnyOther() {
         const QString database = TestServer::createDatabase("headingname");
         TestServer::exec({"CREATE TABLE `Search all tables` (a TEXT, b TEXT)",
@@ -180,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"q r", "Search all tables", "1", "1"}}));
 
-        fs::chooseRow(*tableChooser(window), 1);
+        fs::chooseRow(*tableChooser(window), fs::kFirstTableRow);
         QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
         QVERIFY(entireRowOption(window)->isEnabled());
         startButton(window)->click();
@@ -228,11 +284,11 @@ private Q_SLOTS:
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
     }
 
-    void aChooserWithOnlyTheHeadingEndsWithDone() {
+    void aChooserWithOnlyTheHeadingsEndsWithDone() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         tableChooser(window)->clear();
-        tableChooser(window)->addItem("Search all tables");
+        tableChooser(window)->addItems({"Search all tables", "Search all databases"});
         chooseCriterion(window, Criterion::NotContainingNull);
         startButton(window)->click();
         QCOMPARE(window.results().rowTotal(), qsizetype(0));

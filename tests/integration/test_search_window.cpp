@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "core/criteria/Criterion.h"
+#include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "gui/search/SearchWindow.h"
 #include "gui/shell/Chooser.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
         app.moveOn(TestServer::adminProfile(database_));
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList{"Search all tables"} + tables_);
+                 QStringList({"Search all tables", "Search all databases"}) + tables_);
         QVERIFY(fieldList(window)->topLevelItemCount() == 0);
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
         QCOMPARE(criterionChooser(window)->currentIndex(), 0);
@@ -116,23 +117,24 @@ private Q_SLOTS:
     }
 
     void entireRowOptionRule_data() {
-        QTest::addColumn<bool>("oneTable");
+        QTest::addColumn<int>("tableRow");
         QTest::addColumn<int>("criterion");
         QTest::addColumn<bool>("available");
         const QStringList& texts = fs::criteria::criterionDisplayTexts();
         for (int row = 0; row < texts.size(); ++row) {
             const bool beforeOrAfter = row >= 16 && row <= 19;
-            QTest::addRow("all tables, row %d", row) << false << row << false;
-            QTest::addRow("one table, row %d", row) << true << row << !beforeOrAfter;
+            QTest::addRow("all tables, row %d", row) << fs::kAllTablesRow << row << false;
+            QTest::addRow("all databases, row %d", row) << fs::kAllDatabasesRow << row << false;
+            QTest::addRow("one table, row %d", row) << fs::kFirstTableRow << row << !beforeOrAfter;
         }
     }
     void entireRowOptionRule() {
-        QFETCH(bool, oneTable);
+        QFETCH(int, tableRow);
         QFETCH(int, criterion);
         QFETCH(bool, available);
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
-        fs::chooseRow(*tableChooser(window), oneTable ? 1 : 0);
+        fs::chooseRow(*tableChooser(window), tableRow);
         fs::chooseRow(*criterionChooser(window), criterion);
         QCOMPARE(stored(app, "Combo"), QString::number(criterion));
         QCOMPARE(entireRowOption(window)->isEnabled(), available);
@@ -153,8 +155,8 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         window.show();
-        const int first = int(tables_.indexOf("first")) + 1;
-        const int second = int(tables_.indexOf("second")) + 1;
+        const int first = int(tables_.indexOf("first")) + fs::kFirstTableRow;
+        const int second = int(tables_.indexOf("second")) + fs::kFirstTableRow;
 
         // A table: results emptied, the entire-row option available, the selection kept.
         window.results().appendRow({QStringLiteral("old hit")});
@@ -349,7 +351,7 @@ private Q_SLOTS:
         {
             AppFixture earlier(settingsFile);
             fs::SearchWindow& window = earlier.moveOn(TestServer::adminProfile(database_));
-            fs::chooseRow(*tableChooser(window), 1);
+            fs::chooseRow(*tableChooser(window), fs::kFirstTableRow);
             fs::chooseRow(*criterionChooser(window), 4);
             entireRowOption(window)->click();
             matchCase(window)->click();
@@ -395,7 +397,7 @@ private Q_SLOTS:
         TestServer::exec({"CREATE TABLE zz (z INT)", "CREATE TABLE yy (y INT)"}, other);
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
-        fs::chooseRow(*tableChooser(window), 1);
+        fs::chooseRow(*tableChooser(window), fs::kFirstTableRow);
         const QStringList fields = fs::test::fieldNames(*fieldList(window));
         QVERIFY(!fields.isEmpty());
         window.results().appendRow({QStringLiteral("old hit")});
@@ -410,7 +412,8 @@ private Q_SLOTS:
         nextButton(*app.login)->click();
         QVERIFY(!app.login->isVisible());
         QCOMPARE(fs::test::comboTexts(*tableChooser(window)),
-                 QStringList{"Search all tables"} + fs::test::serverTables(other));
+                 QStringList({"Search all tables", "Search all databases"}) +
+                     fs::test::serverTables(other));
         FS_VERIFY_STATE_AFTER_NEXT(window, *app.settings);
         // "Search all tables" lists no fields: the earlier table's stay.
         QCOMPARE(fs::test::fieldNames(*fieldList(window)), fields);

@@ -43,9 +43,9 @@ private Q_SLOTS:
                             "Form1.PushButton4_Click: 114",
                             "MySQL.AddMySQLToCombo: 106 108 110 112 120 124 128 130 134",
                             "MySQL.ListFields: 104 106 108 112 114 116 122 128",
-                            "Form2.PushButton1_Click: 106 112 122 126 148 150 156 158 160 162 "
-                            "164 170 172 534 536 540 542 544 546 560 562 564 580 1486 1488 "
-                            "1492 1494 1496 1502",
+                            "Form2.PushButton1_Click: 106 112 122 126 130 140 148 150 156 158 160 "
+                            "162 164 170 172 534 536 540 542 544 546 560 562 564 580 1486 "
+                            "1488 1492 1494 1496 1502",
                             "Form2.PushButton2_Click: 100 102 106 108 110",
                             "Form2.PushButton3_Click: 100 102",
                             "Form2.PushButton4_Click: 100",

@@ -23,7 +23,10 @@ void listTables(TableList& tableList, const DiscoveryContext& context) {
         tables = connection.execute(QStringLiteral("SHOW TABLES;"));
     });
     report.step(steps.line("clearTables"), [&] { tableList.clearTables(); });
-    report.step(steps.line("addHeading"), [&] { tableList.addTable(kSearchAllTables); });
+    report.step(steps.line("addHeading"), [&] {
+        tableList.addTable(kSearchAllTables);
+        tableList.addTable(kSearchAllDatabases);
+    });
     if (listed) {
         const qint64 count = tables.recordCount();
         for (qint64 row = 1; row <= count && !tables.eof(); ++row) {

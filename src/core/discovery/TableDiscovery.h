@@ -18,8 +18,13 @@ struct DiscoveryContext {
     std::function<ConnectionProfile()> profile;
 };
 
-// The texts that head the table chooser.
+// The texts that head the table chooser, in its first rows; the tables follow. The headings are
+// known by their rows: a table may bear a heading's name.
 inline const QString kSearchAllTables = QStringLiteral("Search all tables");
+inline const QString kSearchAllDatabases = QStringLiteral("Search all databases");
+inline constexpr int kAllTablesRow = 0;
+inline constexpr int kAllDatabasesRow = 1;
+inline constexpr int kFirstTableRow = 2;
 
 // The table chooser that listTables fills.
 class TableList {
@@ -48,8 +53,8 @@ private:
     quint64 fills_ = 0;
 };
 
-// Refills the table chooser with "Search all tables" and the database's tables, in the server's
-// order, and chooses row 0.
+// Refills the table chooser with the headings and the database's tables, in the server's order,
+// and chooses row 0.
 void listTables(TableList& tables, const DiscoveryContext& context);
 
 // Refills the field list with the columns of `table`, in table order, all ticked, without

@@ -21,6 +21,9 @@ struct SearchRequest {
     // All tables: every table of `tables`, in order, every field of each.
     bool allTables = true;
     QStringList tables;
+    // With allTables: every table of every database the login can read, found as the run
+    // starts, instead of `tables`.
+    bool allDatabases = false;
     // One table: `table` and its fields `fields`, in the table's order.
     QString table;
     QStringList fields;

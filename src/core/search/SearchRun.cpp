@@ -8,6 +8,7 @@
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
+#include "core/discovery/DatabaseScope.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
 
@@ -250,18 +251,74 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
         hits_.addColumn(QStringLiteral("Results"), 3000);
+        if (request_.allDatabases) {
+            hits_.addColumn(QStringLiteral("Database"), 1500);
+        }
         hits_.addColumn(QStringLiteral("Table Name"), 1500);
         hits_.addColumn(QStringLiteral("Row"), 1500);
         hits_.addColumn(QStringLiteral("Column"), 1500);
     });
-    const int count = int(request_.tables.size());
+    if (request_.allDatabases) {
+        return searchAllDatabases(connection, records);
+    }
+    return searchTables(request_.tables, QString(), connection, records);
+}
+
+SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QString& database,
+                                           db::Connection& connection, db::RecordSet& records) {
+    const int count = int(tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
-        const QString& table = request_.tables[index];
-        feedback_.tableStarted(index, count, table);
-        const Outcome outcome = searchTable(table, connection, records);
+        const QString& table = tables[index];
+        feedback_.tableStarted(index, count,
+                               database.isEmpty() ? table : database + QLatin1Char('.') + table);
+        const Outcome outcome = searchTable(table, database, connection, records);
+        if (outcome != Outcome::Finished) {
+            return outcome;
+        }
+    }
+    return Outcome::Finished;
+}
+
+// The first column of each row of a SHOW statement's result.
+QStringList SearchRun::listNames(const QString& statement, db::Connection& connection) {
+    QStringList names;
+    db::RecordSet listing = connection.execute(statement);
+    for (; !listing.eof(); listing.moveNext()) {
+        names << listing.field(0).text.toString();
+    }
+    return names;
+}
+
+// Every database the login can read, one after the other, each listing its tables as its turn
+// comes. A database whose tables cannot be listed is reported once; the search goes on.
+SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection,
+                                                 db::RecordSet& records) {
+    QStringList databases;
+    try {
+        databases = searchableDatabases(listNames(QStringLiteral("SHOW DATABASES"), connection),
+                                        request_.login.database);
+    } catch (const std::exception& failure) {
+        return readFailed(failure, at("showDatabases"));
+    }
+    for (const QString& database : databases) {
+        if (stopRequested_) {
+            return Outcome::Stopped;
+        }
+        QStringList tables;
+        try {
+            tables = listNames(QStringLiteral("SHOW TABLES FROM ") + quoteIdentifier(database),
+                               connection);
+        } catch (const std::exception& failure) {
+            const Outcome outcome = readFailed(failure, at("showDatabaseTables"));
+            if (outcome != Outcome::Finished) {
+                return outcome;
+            }
+            continue;
+        }
+        const Outcome outcome = searchTables(tables, database, connection, records);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
@@ -271,10 +328,13 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
 
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table.
-SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& connection,
-                                          db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchTable(const QString& table, const QString& database,
+                                          db::Connection& connection, db::RecordSet& records) {
+    const QString name =
+        database.isEmpty() ? quoteIdentifier(table)
+                           : quoteIdentifier(database) + QLatin1Char('.') + quoteIdentifier(table);
     try {
-        records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection);
+        records.open(QStringLiteral("select * from ") + name, connection);
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
@@ -301,7 +361,12 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
                     if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode,
                                             userText_, &resultText_, &pattern_)) {
                         line = at("appendHit");
-                        appendHit({resultText_, table, decimal(recordNumber), decimal(field)});
+                        if (request_.allDatabases) {
+                            appendHit({resultText_, database, table, decimal(recordNumber),
+                                       decimal(field)});
+                        } else {
+                            appendHit({resultText_, table, decimal(recordNumber), decimal(field)});
+                        }
                     }
                 }
             }

@@ -57,7 +57,13 @@ private:
 
     bool askUserText();
     Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
-    Outcome searchTable(const QString& table, db::Connection& connection, db::RecordSet& records);
+    Outcome searchTables(const QStringList& tables, const QString& database,
+                         db::Connection& connection, db::RecordSet& records);
+    Outcome searchAllDatabases(db::Connection& connection, db::RecordSet& records);
+    QStringList listNames(const QString& statement, db::Connection& connection);
+    // One table; `database` is empty for the login's own, where the name needs no qualifier.
+    Outcome searchTable(const QString& table, const QString& database, db::Connection& connection,
+                        db::RecordSet& records);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,

@@ -11,6 +11,9 @@ inline constexpr ReportTable kSearchRunSteps{"Form2.PushButton1_Click",
                                                  {"pointer", 112},
                                                  {"openConnection", 122},
                                                  {"allTablesHeaders", 126},
+                                                 // Finding every database's tables.
+                                                 {"showDatabases", 130},
+                                                 {"showDatabaseTables", 140},
                                                  // The all-tables search, per table and per record.
                                                  {"openTable", 148},
                                                  {"recordCount", 150},

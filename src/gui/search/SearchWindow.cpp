@@ -305,9 +305,13 @@ DisplayMode SearchWindow::displayMode() const {
     return exactCellOption_->isChecked() ? DisplayMode::ExactCells : DisplayMode::None;
 }
 
-// The heading is the chooser's first entry; a table may have the heading's name.
+// The headings are the chooser's first entries; a table may have a heading's name.
 bool SearchWindow::allTablesChosen() const {
-    return tableChooser_->currentIndex() == 0;
+    return tableChooser_->currentIndex() >= 0 && tableChooser_->currentIndex() < kFirstTableRow;
+}
+
+bool SearchWindow::allDatabasesChosen() const {
+    return tableChooser_->currentIndex() == kAllDatabasesRow;
 }
 
 QStringList SearchWindow::tickedFields() const {
@@ -326,11 +330,12 @@ SearchRequest SearchWindow::searchRequest() const {
     SearchRequest request;
     request.login = login_.profile();
     request.allTables = allTablesChosen();
-    if (request.allTables) {
-        // Row 0 is the heading, whatever its text; a table may bear the heading's name. The
-        // chooser may be refilled for another database during the run, but the run searches,
-        // and names, the tables listed as it starts.
-        for (int row = 1; row < tableChooser_->count(); ++row) {
+    request.allDatabases = allDatabasesChosen();
+    if (request.allTables && !request.allDatabases) {
+        // The headings are known by their rows, whatever their texts; a table may bear a
+        // heading's name. The chooser may be refilled for another database during the run, but
+        // the run searches, and names, the tables listed as it starts.
+        for (int row = kFirstTableRow; row < tableChooser_->count(); ++row) {
             request.tables << tableChooser_->itemText(row);
         }
     } else {

@@ -76,7 +76,9 @@ private:
     ResultsActionContext resultsAction();
     // The search the controls describe as it starts.
     SearchRequest searchRequest() const;
+    // Either heading: every table of the login's database, or of every database.
     bool allTablesChosen() const;
+    bool allDatabasesChosen() const;
     bool matchCase() const;
     QStringList tickedFields() const;
 
