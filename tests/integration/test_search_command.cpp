@@ -9,6 +9,7 @@
 
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
+#include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "gui/shell/Chooser.h"
 #include "support/AppFixture.h"
@@ -202,6 +203,39 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(finished.out), app.ui.clipboard);
     }
 
+    // Every database a reader may read: its own and a second one, in the server's order.
+    void allDatabasesMatchTheWindow() {
+        const QString second = TestServer::createDatabase("command_more");
+        TestServer::exec({"CREATE TABLE more (m TEXT)", "INSERT INTO more VALUES ('x\ty'), ('z')"},
+                         second);
+        TestServer::createReader("fs_cmd_all", "all-pass", database_);
+        TestServer::exec(
+            {"GRANT SELECT ON " + TestServer::quoted(second) + ".* TO 'fs_cmd_all'@'127.0.0.1'",
+             "GRANT SELECT ON " + TestServer::quoted(second) + ".* TO 'fs_cmd_all'@'localhost'"});
+        fs::ConnectionProfile login = TestServer::adminProfile(database_);
+        login.user = "fs_cmd_all";
+        login.password = "all-pass";
+
+        AppFixture app;
+        fs::SearchWindow& window = app.moveOn(login);
+        fs::chooseRow(*fs::test::tableChooser(window), fs::kAllDatabasesRow);
+        fs::test::chooseCriterion(window, Criterion::ContainingTabs);
+        fs::test::startButton(window)->click();
+        QCOMPARE(window.results().rowTotal(), 3);  // two in people, one in more
+        Command command(login);
+        app.ui.saveAnswers = {command.path("window.csv")};
+        fs::test::saveCommaDelimitedButton(window)->click();
+        fs::test::copyButton(window)->click();
+
+        const Finished finished = command.run(
+            {"--all-databases", "--criterion", "tabs", "--csv", command.path("command.csv")});
+        QVERIFY2(finished.err.isEmpty(), finished.err.constData());
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(readAll(command.path("command.csv")), readAll(command.path("window.csv")));
+        QCOMPARE(QString::fromUtf8(finished.out), app.ui.clipboard);
+        QVERIFY(app.ui.clipboard.contains(second));
+    }
+
     void exitStatusesAreGreps_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("password");  // empty: the right one
@@ -226,6 +260,9 @@ private Q_SLOTS:
         QTest::newRow("pattern that does not compile")
             << QStringList{"--criterion", "regex=a(b"} << "" << 2
             << "The regular expression is not valid at character 4: ";
+        QTest::newRow("all databases and one table")
+            << QStringList{"--all-databases", "--table", "people", "--criterion", "tabs"} << "" << 2
+            << "--all-databases and --table exclude each other";
         QTest::newRow("pattern given twice")
             << QStringList{"--criterion", "regex=a", "--user-text", "a"} << "" << 2
             << "takes no --user-text";
