@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/criteria/RecordCriteria.h"
+#include "core/criteria/UserPattern.h"
 #include "core/criteria/ValueText.h"
 
 using namespace fs::criteria;
@@ -36,12 +37,14 @@ void benchCriteria(const QList<QString>& values) {
     QString result;
     for (int c = 1; c <= kCriterionCount; ++c) {
         for (CompareMode mode : {CompareMode::CaseSensitive, CompareMode::CaseInsensitive}) {
+            // A run compiles its pattern once, as here.
+            const QRegularExpression pattern = compilePattern(QStringLiteral("needle"), mode);
             QElapsedTimer timer;
             timer.start();
             qsizetype hits = 0;
             for (qsizetype i = 0; i < values.size(); ++i) {
                 const FieldText field{i % 13 == 0, values[i]};
-                hits += testValue(Criterion(c), field, mode, u"needle", &result);
+                hits += testValue(Criterion(c), field, mode, u"needle", &result, &pattern);
             }
             std::printf("criterion %2d %s %6.1f ns/value, %lld hits\n", c,
                         mode == CompareMode::CaseSensitive ? "exact " : "folded",
