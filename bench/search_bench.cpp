@@ -709,7 +709,9 @@ int main(int argc, char* argv[]) {
             continue;
         }
         setSessionOptions({true, usual.compress});
-        const PhaseFigures plain = runPhase(phase, runs, context);
+        Phase plainPhase = phase;
+        plainPhase.compressionComparison = false;  // measured once is enough
+        const PhaseFigures plain = runPhase(plainPhase, runs, context);
         setSessionOptions(usual);
         std::printf(
             "  what TLS costs: search %.3f s vs %.3f s plain (%+.0f %%), its CPU %.2f s "
