@@ -2,7 +2,8 @@
 //
 // Needs a MariaDB server (scripts/bench provides one) and these variables:
 // FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD (an account that may create databases).
-// FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows and tables and three runs instead of five.
+// FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows and tables and three runs instead of five
+// (over a slow link, and behind the relay, there are always three).
 // FIELDSIFTER_BENCH_REUSE=1 keeps the databases of an earlier run; FIELDSIFTER_BENCH_ONLY picks
 // phases by their keys ("1m,3m,tables,wide,de,delay"). FIELDSIFTER_BENCH_LINK names a slow link
 // the server is reached over (scripts/bench runs the process again in a network namespace whose
@@ -595,16 +596,17 @@ int main(int argc, char* argv[]) {
     if (env("FIELDSIFTER_BENCH_WORKER") == "1") {
         return serveSearches();
     }
+    // A slow link: the server is reached over it and counts as elsewhere. Times over it vary
+    // little (the link is the limit), so three runs do.
+    const QString link = env("FIELDSIFTER_BENCH_LINK");
+    const bool slowLink = !link.isEmpty();
     const bool quick = env("FIELDSIFTER_BENCH_QUICK") == "1";
-    const int runs = quick ? 3 : 5;
+    const int runs = quick || slowLink ? 3 : 5;
     const qint64 scale = quick ? 10 : 1;
     const qint64 rows1 = 1'000'000 / scale;
     const qint64 rows3 = 3'000'000 / scale;
     const int tables = int(2000 / scale);
     const qint64 wideRows = 50'000 / scale;
-    // A slow link: the server is reached over it and counts as elsewhere.
-    const QString link = env("FIELDSIFTER_BENCH_LINK");
-    const bool slowLink = !link.isEmpty();
     const QString only =
         env("FIELDSIFTER_BENCH_ONLY", slowLink ? "1m,tables" : "1m,3m,tables,wide,de,delay");
     const QStringList keys = only.split(',');

@@ -8,12 +8,11 @@
 #include <vector>
 
 // Whether a session asks the server for the protocol's compression. Measured with the benchmark
-// (scripts/bench, README "Performance"): on a 100 Mbit/s link compression makes a whole-table read
-// several times faster, on the local machine it makes the same read about three times slower,
-// because the server, not the link, is then the limit and compressing costs it time. So a
-// session is compressed when its server is elsewhere and not when it is on this machine; the
-// option files can say otherwise, as they do for the mysql clients (`compress`,
-// `skip-compress`).
+// (scripts/bench, README "Performance"): over a 100 Mbit/s link compression made a whole-table
+// read 1.4-1.9 times faster, on the local machine 2.7-4 times slower, because the server, not the
+// link, is then the limit and compressing costs it time. So a session is compressed when its
+// server is elsewhere and not when it is on this machine; the option files can say otherwise,
+// as they do for the mysql clients (`compress`, `skip-compress`).
 
 namespace fs::db {
 

@@ -1,6 +1,5 @@
 #include "core/db/LinkCompression.h"
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <mysql.h>
 #include <netdb.h>
