@@ -27,7 +27,8 @@ fs_free_port() {
 }
 
 # fs_server_start DIR: starts a MariaDB server with its data in DIR, on a free port of
-# 127.0.0.1. Sets FS_SERVER_PORT, FS_SERVER_SOCKET and FS_SERVER_PID.
+# 127.0.0.1. Sets FS_SERVER_PORT, FS_SERVER_SOCKET and FS_SERVER_PID. FS_SERVER_PREFIX, when set,
+# is a command that execs the server in its place (for example `ip netns exec NAME`).
 fs_server_start() {
     local dir=$1
     local as_user=()
@@ -43,7 +44,9 @@ fs_server_start() {
     fi
     FS_SERVER_PORT=$(fs_free_port)
     FS_SERVER_SOCKET=$dir/sock
-    mariadbd --no-defaults "${as_user[@]}" --datadir="$dir/data" --socket="$FS_SERVER_SOCKET" \
+    # shellcheck disable=SC2086 # the prefix is a command and its arguments
+    ${FS_SERVER_PREFIX:-} mariadbd --no-defaults "${as_user[@]}" --datadir="$dir/data" \
+        --socket="$FS_SERVER_SOCKET" \
         --port="$FS_SERVER_PORT" --bind-address=127.0.0.1 --pid-file="$dir/mariadbd.pid" \
         --log-error="$dir/error.log" --skip-name-resolve \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \

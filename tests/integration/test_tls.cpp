@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/GreetingRelay.h"
+#include "support/OptionHome.h"
 #include "support/PrivateServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
@@ -25,6 +26,7 @@ using fs::db::Connection;
 using fs::db::RecordSet;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::OptionHome;
 using fs::test::startButton;
 using fs::test::TestServer;
 
@@ -40,23 +42,6 @@ QString firstValue(Connection& connection, const QString& statement) {
     return rows.eof() ? QStringLiteral("(no row)")
                       : rows.field(rows.fieldCount() - 1).text.toString();
 }
-
-// A HOME of the test's own whose ~/.my.cnf holds `options`, for as long as it lives.
-class OptionHome {
-public:
-    explicit OptionHome(const QString& options) : saved_(qgetenv("HOME")) {
-        QFile file(dir_.filePath(".my.cnf"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(options.toUtf8());
-        }
-        qputenv("HOME", dir_.path().toLocal8Bit());
-    }
-    ~OptionHome() { qputenv("HOME", saved_); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray saved_;
-};
 
 // What Test Connection showed for `profile`.
 QString testConnection(const ConnectionProfile& profile) {

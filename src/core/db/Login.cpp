@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/db/LinkCompression.h"
 #include "core/db/OptionFiles.h"
 #include "core/db/ThreadSignals.h"
 
@@ -112,6 +113,7 @@ void publishSocket(MYSQL* mysql, LoginState& state) {
 // handshake end as soon as the login is given up, and the socket published before each wait, so
 // that a handshake blocked inside one call can be ended by shutting it down.
 void runLogin(MYSQL* mysql, const LoginTarget& target, LoginState& state) {
+    applyCompression(mysql, target.host);  // here, since it may look the host up
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     MYSQL* connected = nullptr;
     int status =
@@ -186,6 +188,7 @@ void prepareLogin(MYSQL* mysql, unsigned connectTimeout, unsigned readTimeout) {
 }
 
 bool loginHere(MYSQL* mysql, const LoginTarget& target) {
+    applyCompression(mysql, target.host);
     return mysql_real_connect(mysql, target.host.constData(), target.user.constData(),
                               target.password.constData(),
                               target.database.isEmpty() ? nullptr : target.database.constData(),

@@ -28,7 +28,8 @@ struct LoginTarget {
 // require TLS and verify the server.
 void prepareLogin(st_mysql* mysql, unsigned connectTimeout, unsigned readTimeout);
 
-// Logs in on the calling thread; false when the library failed (its error is on `mysql`).
+// Logs in on the calling thread, compressed when compressLoginTo() says so (LinkCompression.h);
+// false when the library failed (its error is on `mysql`).
 bool loginHere(st_mysql* mysql, const LoginTarget& target);
 
 // The outcome of a login that waited through a hook.
@@ -42,10 +43,10 @@ struct OffThreadLogin {
     int socket = -1;  // a duplicate of the session's socket, the caller's to close
 };
 
-// Logs in on a thread of its own while the caller waits in slices, calling `hook` after each:
-// with TLS the library's non-blocking calls block through a whole handshake, so no call of it
-// may run on a thread that has to stay responsive. When the hook gives up, the login's socket is
-// shut down, which ends even a handshake in progress.
+// Logs in as loginHere() does, but on a thread of its own while the caller waits in slices, calling
+// `hook` after each: with TLS the library's non-blocking calls block through a whole handshake, so
+// no call of it may run on a thread that has to stay responsive. When the hook gives up, the
+// login's socket is shut down, which ends even a handshake in progress.
 OffThreadLogin loginOffThread(st_mysql* mysql, const LoginTarget& target, const WaitHook& hook);
 
 }  // namespace fs::db
