@@ -40,7 +40,7 @@ Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& 
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         for (int column = 0; column <= last; ++column) {
-            const qsizetype size = list.cell(row, column).size();
+            const qsizetype size = list.cellSize(row, column);
             layout.widths[size_t(column)] = std::max(layout.widths[size_t(column)], size);
             if (column == last) {
                 lastCells += size;
@@ -73,11 +73,12 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
     } catch (const std::bad_alloc&) {
         tooLarge();
     }
+    CellBuffer buffer;
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         const qsizetype lineStart = text.size();
         for (int column = 0; column < last; ++column) {
-            const QString cell = list.cell(row, column);
+            const QStringView cell = list.cellText(row, column, buffer);
             text += cell;
             text.resize(text.size() + std::max<qsizetype>(0, widths[size_t(column)] - cell.size()),
                         u' ');
@@ -86,7 +87,7 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
         // The last cell's padding and tab would be cut again with the line's trailing spaces, so
         // they are never appended: a wide last column costs nothing on the other lines.
         if (last >= 0) {
-            text += list.cell(row, last);
+            text += list.cellText(row, last, buffer);
         }
         qsizetype end = text.size();
         while (end > lineStart && text.at(end - 1) == u' ') {

@@ -339,6 +339,7 @@ SearchRequest SearchWindow::searchRequest() const {
     request.criterion = criterion();
     request.compareMode =
         matchCase() ? criteria::CompareMode::CaseSensitive : criteria::CompareMode::CaseInsensitive;
+    request.memoryBudget = hitMemoryBudget_;
     return request;
 }
 
