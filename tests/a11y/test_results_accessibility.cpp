@@ -1,3 +1,7 @@
+// The results list with the accessibility bridge on and a client listening, as on a desktop that
+// runs a screen reader: rows arrive in batches, and what the bridge sends for a batch must not
+// grow with the batch or with the rows already listed, while the client can still read the row
+// count and any cell, and hears about focus.
 #include <QAccessible>
 #include <QTreeView>
 #include <QtTest>
@@ -11,6 +15,16 @@
 using fs::test::AppFixture;
 using fs::test::AtspiClient;
 using fs::test::TestServer;
+
+namespace {
+
+const QString kTable = QStringLiteral("org.a11y.atspi.Table");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+
+// Events a batch may cost at most: a few state changes of the list, never one per row or cell.
+constexpr qint64 kEventsPerBatch = 4;
+
+}  // namespace
 
 class ResultsAccessibilityTest : public QObject {
     Q_OBJECT
@@ -30,43 +44,70 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTreeView* view = fs::test::resultsView(window);
         view->setFocus();
-        QVERIFY(QAccessible::isActive());
+        QVERIFY2(QAccessible::isActive(), "the bridge is off: no AT-SPI bus on the session");
 
         AtspiClient client;
         QString error;
         QVERIFY2(client.connectToBus(&error), qPrintable(error));
         QVERIFY2(client.listen(&error), qPrintable(error));
-        QTest::qWait(500);
         const QList<AtspiClient::Object> apps = client.applications();
-        QVERIFY(!apps.isEmpty());
-        AtspiClient::Object table = client.find(apps.last(), fs::test::kRoleTreeTable, 8);
-        if (!table.isValid()) table = client.find(apps.last(), fs::test::kRoleTree, 8);
-        if (!table.isValid()) table = client.find(apps.last(), fs::test::kRoleTable, 8);
-        QVERIFY(table.isValid());
-        qInfo() << "table" << table.service << table.path;
+        QCOMPARE(apps.size(), 1);
+        const AtspiClient::Object list = client.find(apps.first(), fs::test::kRoleTreeTable);
+        QVERIFY2(list.isValid(), "the client finds no results list");
 
         fs::ResultsModel& results = window.results();
         results.clearColumns();
         for (const char* header : {"Results", "Table Name", "Row", "Column"}) {
             results.addColumn(QLatin1String(header));
         }
-        client.sync(table);
-        qint64 row = 0;
-        for (int batch = 0; batch < 8; ++batch) {
+        // The client reads a cell before the batches, as a screen reader on the list does, so
+        // the bridge has cells of its own to keep up to date.
+        results.appendHit({u"first", u"t", 1, 0});
+        results.publish();
+        QTest::qWait(50);
+        client.sync(list);
+        QVERIFY(client.call(list, kTable, "GetAccessibleAt", {0, 0}).type() ==
+                QDBusMessage::ReplyMessage);
+
+        qint64 row = 1;
+        QList<qint64> perBatch;
+        for (int batch = 1; batch <= 6; ++batch) {
+            // Batches grow, as the model's do while a long search runs.
+            const int size = 3000 * batch;
             const qint64 before = client.eventCount();
-            const auto kinds = client.eventsByKind();
-            for (int i = 0; i < 2000 * (batch + 1); ++i, ++row) {
-                results.appendHit({u"value", u"t", row + 1, 3});
+            for (int i = 0; i < size; ++i) {
+                ++row;
+                results.appendHit({u"value", u"t", row, int(row % 8)});
             }
             results.publish();
-            QCoreApplication::processEvents();
-            client.sync(table);
-            qInfo() << "batch" << batch << "rows" << row << "events" << client.eventCount() - before;
-            for (auto it = client.eventsByKind().begin(); it != client.eventsByKind().end(); ++it) {
-                if (it.value() != kinds.value(it.key())) qInfo() << "  " << it.key() << it.value() - kinds.value(it.key());
-            }
-            qInfo() << "  NRows" << client.property(table, "org.a11y.atspi.Table", "NRows");
+            QTest::qWait(20);  // the view lays the rows out
+            client.sync(list);
+            perBatch << client.eventCount() - before;
+            QCOMPARE(client.property(list, kTable, "NRows").toLongLong(), row);
         }
+        qInfo() << "events per batch" << perBatch << "by kind" << client.eventsByKind();
+        for (qint64 events : perBatch) {
+            QVERIFY2(events <= kEventsPerBatch, qPrintable(QString::number(events)));
+        }
+
+        // Any cell is readable on demand: the last row's.
+        const QDBusMessage cell = client.call(list, kTable, "GetAccessibleAt", {int(row - 1), 2});
+        QCOMPARE(cell.type(), QDBusMessage::ReplyMessage);
+        const QDBusArgument reference = cell.arguments().first().value<QDBusArgument>();
+        AtspiClient::Object object;
+        QDBusObjectPath path;
+        reference.beginStructure();
+        reference >> object.service >> path;
+        reference.endStructure();
+        object.path = path.path();
+        QCOMPARE(client.property(object, kAccessible, "Name").toString(), QString::number(row));
+
+        // Moving through the list is announced.
+        const qint64 focusBefore = client.eventsByKind().value("Focus:Focus");
+        view->setCurrentIndex(view->model()->index(int(row - 2), 0));
+        QTest::qWait(20);
+        client.sync(list);
+        QCOMPARE(client.eventsByKind().value("Focus:Focus"), focusBefore + 1);
     }
 };
 

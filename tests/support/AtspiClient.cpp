@@ -39,10 +39,9 @@ AtspiClient::Object readReference(const QDBusArgument& argument) {
 }  // namespace
 
 bool AtspiClient::connectToBus(QString* error) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-                                                      QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.a11y.Bus"),
-                                                      QStringLiteral("GetAddress"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage answer = QDBusConnection::sessionBus().call(ask);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
         *error = QStringLiteral("no AT-SPI bus on the session bus: ") + answer.errorMessage();
@@ -55,9 +54,8 @@ bool AtspiClient::connectToBus(QString* error) {
         return false;
     }
     // Every signal of every object interface, from any sender.
-    for (const char* interface :
-         {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window",
-          "org.a11y.atspi.Event.Focus"}) {
+    for (const char* interface : {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window",
+                                  "org.a11y.atspi.Event.Focus"}) {
         bus_.connect(QString(), QString(), QLatin1String(interface), QString(), this,
                      SLOT(received(QDBusMessage)));
     }
@@ -66,10 +64,12 @@ bool AtspiClient::connectToBus(QString* error) {
 
 bool AtspiClient::listen(QString* error) {
     for (const char* event : {"object:", "window:", "focus:"}) {
-        const QDBusMessage answer = waitFor(bus_.asyncCall(QDBusMessage::createMethodCall(
-            kRegistry, QStringLiteral("/org/a11y/atspi/registry"), kRegistry,
-            QStringLiteral("RegisterEvent"))
-                                                               << QString::fromLatin1(event)));
+        QDBusMessage registration =
+            QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"),
+                                           kRegistry, QStringLiteral("RegisterEvent"));
+        // The event, the properties wanted with it (none) and the application (any).
+        registration << QString::fromLatin1(event) << QStringList() << QString();
+        const QDBusMessage answer = waitFor(bus_.asyncCall(registration));
         if (answer.type() != QDBusMessage::ReplyMessage) {
             *error = QStringLiteral("RegisterEvent failed: ") + answer.errorMessage();
             return false;
@@ -93,9 +93,8 @@ QDBusMessage AtspiClient::call(const Object& object, const QString& interface,
 
 QVariant AtspiClient::property(const Object& object, const QString& interface,
                                const QString& name) {
-    const QDBusMessage answer =
-        call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {interface, name});
+    const QDBusMessage answer = call(object, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("Get"), {interface, name});
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
         return QVariant();
     }
