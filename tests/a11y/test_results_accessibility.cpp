@@ -23,6 +23,14 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 
 // Events a batch may cost at most: a few state changes of the list, never one per row or cell.
 constexpr qint64 kEventsPerBatch = 4;
+// Accessible objects the bridge may make for a batch: never one per row or cell.
+constexpr qint64 kObjectsPerBatch = 4;
+
+// The number in an accessible object's path: the bridge numbers its objects one after the other
+// as it makes them, so two numbers tell how many it made in between.
+qint64 objectNumber(const AtspiClient::Object& object) {
+    return object.path.section(u'/', -1).toLongLong();
+}
 
 }  // namespace
 
@@ -52,8 +60,12 @@ private Q_SLOTS:
         QVERIFY2(client.listen(&error), qPrintable(error));
         const QList<AtspiClient::Object> apps = client.applications();
         QCOMPARE(apps.size(), 1);
-        const AtspiClient::Object list = client.find(apps.first(), fs::test::kRoleTreeTable);
-        QVERIFY2(list.isValid(), "the client finds no results list");
+        // The list as the bridge names it: the application's bus name and the view's id.
+        const AtspiClient::Object list{
+            apps.first().service,
+            QStringLiteral("/org/a11y/atspi/accessible/%1")
+                .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(view)))};
+        QCOMPARE(client.property(list, kAccessible, "Name").toString(), QString("Results"));
 
         fs::ResultsModel& results = window.results();
         results.clearColumns();
@@ -66,14 +78,24 @@ private Q_SLOTS:
         results.publish();
         QTest::qWait(50);
         client.sync(list);
-        QVERIFY(client.call(list, kTable, "GetAccessibleAt", {0, 0}).type() ==
-                QDBusMessage::ReplyMessage);
+        const QDBusMessage first = client.call(list, kTable, "GetAccessibleAt", {0, 0});
+        QVERIFY2(AtspiClient::referenceIn(first).isValid(), qPrintable(first.errorMessage()));
+
+        // A cell the client has not read before: the bridge makes an object for it.
+        int probes = 0;
+        const auto newObject = [&] {
+            ++probes;
+            return objectNumber(AtspiClient::referenceIn(
+                client.call(list, kTable, "GetAccessibleAt", {probes - 1, 3})));
+        };
 
         qint64 row = 1;
         QList<qint64> perBatch;
+        QList<qint64> objectsPerBatch;
         for (int batch = 1; batch <= 6; ++batch) {
             // Batches grow, as the model's do while a long search runs.
             const int size = 3000 * batch;
+            const qint64 objectBefore = newObject();
             const qint64 before = client.eventCount();
             for (int i = 0; i < size; ++i) {
                 ++row;
@@ -84,22 +106,22 @@ private Q_SLOTS:
             client.sync(list);
             perBatch << client.eventCount() - before;
             QCOMPARE(client.property(list, kTable, "NRows").toLongLong(), row);
+            objectsPerBatch << newObject() - objectBefore - 1;
         }
         qInfo() << "events per batch" << perBatch << "by kind" << client.eventsByKind();
+        qInfo() << "objects made per batch" << objectsPerBatch;
         for (qint64 events : perBatch) {
             QVERIFY2(events <= kEventsPerBatch, qPrintable(QString::number(events)));
+        }
+        for (qint64 objects : objectsPerBatch) {
+            QVERIFY2(objects >= 0 && objects <= kObjectsPerBatch,
+                     qPrintable(QString::number(objects)));
         }
 
         // Any cell is readable on demand: the last row's.
         const QDBusMessage cell = client.call(list, kTable, "GetAccessibleAt", {int(row - 1), 2});
-        QCOMPARE(cell.type(), QDBusMessage::ReplyMessage);
-        const QDBusArgument reference = cell.arguments().first().value<QDBusArgument>();
-        AtspiClient::Object object;
-        QDBusObjectPath path;
-        reference.beginStructure();
-        reference >> object.service >> path;
-        reference.endStructure();
-        object.path = path.path();
+        const AtspiClient::Object object = AtspiClient::referenceIn(cell);
+        QVERIFY(object.isValid());
         QCOMPARE(client.property(object, kAccessible, "Name").toString(), QString::number(row));
 
         // Moving through the list is announced.

@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/Controls.h"
 #include "support/TestServer.h"
+#include "support/WindowChecks.h"
 
 using fs::criteria::Criterion;
 using fs::test::AppFixture;

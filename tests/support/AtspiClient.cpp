@@ -121,6 +121,13 @@ QList<AtspiClient::Object> AtspiClient::children(const Object& object) {
     return found;
 }
 
+AtspiClient::Object AtspiClient::referenceIn(const QDBusMessage& answer) {
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return Object();
+    }
+    return readReference(answer.arguments().first().value<QDBusArgument>());
+}
+
 QList<AtspiClient::Object> AtspiClient::applications() {
     return children({kRegistry, QStringLiteral("/org/a11y/atspi/accessible/root")});
 }

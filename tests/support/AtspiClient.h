@@ -47,6 +47,8 @@ public:
     // invalid object when there is none.
     Object find(const Object& root, uint role, int maxDepth = 6);
     QList<Object> children(const Object& object);
+    // The object an answer names (an (so) reference as its first argument); invalid when none.
+    static Object referenceIn(const QDBusMessage& answer);
 
 private Q_SLOTS:
     void received(const QDBusMessage& message);

@@ -85,7 +85,7 @@ private Q_SLOTS:
         ResultsModel list;
         QStringList values;
         for (qsizetype length : {0, 1, 10, 1000, 131071, 131072, 1 << 20, (1 << 20) + 7, 5}) {
-            values << QString(length, QChar(u'a' + values.size()));
+            values << QString(length, QChar(char16_t(u'a' + values.size())));
             list.appendHit({values.last(), u"t", values.size(), 0});
         }
         for (int i = 0; i < values.size(); ++i) {
