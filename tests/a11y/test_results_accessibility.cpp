@@ -95,6 +95,12 @@ private Q_SLOTS:
         for (int batch = 1; batch <= 6; ++batch) {
             // Batches grow, as the model's do while a long search runs.
             const int size = 3000 * batch;
+            if (batch == 4) {
+                // Some clients list a table's children when they meet it: the bridge makes an
+                // object for every cell. The batches after it must cost no more for that.
+                const qsizetype listed = client.children(list).size();
+                QCOMPARE(listed, qsizetype(row + 1) * 4);
+            }
             const qint64 objectBefore = newObject();
             const qint64 before = client.eventCount();
             for (int i = 0; i < size; ++i) {
