@@ -158,6 +158,15 @@ int main(int argc, char* argv[]) {
     fs::chooseRow(control<QComboBox>(window, "criterionChooser"),
                   int(Criterion::NotContainingTabs) - 1);
     control<QWidget>(window, "resultsView").setFocus();
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        // The bridge connects to the accessibility bus in the background, then asks which
+        // events its listeners want.
+        QElapsedTimer waited;
+        waited.start();
+        while ((!QAccessible::isActive() && waited.elapsed() < 10000) || waited.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
 
     std::printf("8 M hits (%lld rows x 8, all tables, not containing tabs), %s%s\n",
                 static_cast<long long>(rows), qPrintable(label),
