@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+#include "gui/results/ResultsCellAccessible.h"
 #include "gui/results/ResultsView.h"
 
 namespace fs {
@@ -16,130 +17,6 @@ QAccessibleInterface* createResultsAccessible(const QString& key, QObject* objec
     }
     return nullptr;
 }
-
-// Where `rect` of the view's viewport is on the screen.
-QRect onScreen(const QTreeView& view, const QRect& rect) {
-    if (!rect.isValid()) {
-        return QRect();
-    }
-    return QRect(view.viewport()->mapToGlobal(rect.topLeft()), rect.size());
-}
-
-// One column header of the list.
-class HeaderAccessible final : public QAccessibleInterface {
-public:
-    HeaderAccessible(QTreeView* view, int column) : view_(view), column_(column) {}
-
-    bool isValid() const override {
-        return view_ && view_->model() && column_ < view_->model()->columnCount();
-    }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(view_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text type) const override {
-        if (type != QAccessible::Name || !isValid()) {
-            return QString();
-        }
-        return view_->model()->headerData(column_, Qt::Horizontal).toString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) {
-            return QRect();
-        }
-        QHeaderView* header = view_->header();
-        const QRect section(header->sectionViewportPosition(column_), 0,
-                            header->sectionSize(column_), header->height());
-        return QRect(header->viewport()->mapToGlobal(section.topLeft()), section.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
-    QAccessible::State state() const override { return QAccessible::State(); }
-
-private:
-    QPointer<QTreeView> view_;
-    int column_;
-};
-
-// One cell of the list, read from the model whenever it is asked for.
-class CellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
-public:
-    CellAccessible(QTreeView* view, int row, int column)
-        : view_(view), row_(row), column_(column) {}
-
-    bool isValid() const override {
-        return view_ && view_->model() && row_ < view_->model()->rowCount() &&
-               column_ < view_->model()->columnCount();
-    }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return table(); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text type) const override {
-        if (!isValid() || (type != QAccessible::Name && type != QAccessible::Value)) {
-            return QString();
-        }
-        return index().data(Qt::DisplayRole).toString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        return isValid() ? onScreen(*view_, view_->visualRect(index())) : QRect();
-    }
-    QAccessible::Role role() const override { return QAccessible::Cell; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = isSelected();
-        const QModelIndex current = view_->currentIndex();
-        state.focused = view_->hasFocus() && current.row() == row_ && current.column() == column_;
-        if (!view_->viewport()->rect().intersects(view_->visualRect(index()))) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TableCellInterface
-                   ? static_cast<QAccessibleTableCellInterface*>(this)
-                   : nullptr;
-    }
-
-    // QAccessibleTableCellInterface
-    bool isSelected() const override {
-        return isValid() && view_->selectionModel() && view_->selectionModel()->isSelected(index());
-    }
-    QList<QAccessibleInterface*> columnHeaderCells() const override {
-        auto* list = static_cast<ResultsAccessible*>(table());
-        return list ? QList<QAccessibleInterface*>{list->child(column_)}
-                    : QList<QAccessibleInterface*>();
-    }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return column_; }
-    int rowIndex() const override { return row_; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override {
-        return QAccessible::queryAccessibleInterface(view_.data());
-    }
-
-private:
-    QModelIndex index() const { return view_->model()->index(row_, column_); }
-
-    QPointer<QTreeView> view_;
-    int row_;
-    int column_;
-};
 
 // Rows (or cells) in the selection, from its ranges.
 qint64 selectedTotal(const QItemSelectionModel* selection, bool cells) {
@@ -219,8 +96,8 @@ QAccessibleInterface* ResultsAccessible::child(int index) const {
     const int row = index / columns - 1;
     const int column = index % columns;
     QAccessibleInterface* made =
-        row < 0 ? static_cast<QAccessibleInterface*>(new HeaderAccessible(view(), column))
-                : new CellAccessible(view(), row, column);
+        row < 0 ? static_cast<QAccessibleInterface*>(new ResultsHeaderAccessible(view(), column))
+                : new ResultsCellAccessible(view(), row, column);
     const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
     children_.insert(index, id);
     return made;
