@@ -144,7 +144,8 @@ SearchRun::Outcome SearchRun::execute() {
     db::RecordSet second;
     Outcome outcome = request_.allTables ? searchAllTables(connection, first)
                                          : searchOneTable(connection, first, second);
-    if (memoryFull_ && outcome == Outcome::Stopped) {
+    // A hit left out in the last record ends the loop as if the run were complete.
+    if (memoryFull_ && (outcome == Outcome::Stopped || outcome == Outcome::Finished)) {
         outcome = Outcome::MemoryFull;
     }
     first.close();
