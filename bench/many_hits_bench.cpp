@@ -6,9 +6,9 @@
 // Needs a MariaDB server and FIELDSIFTER_BENCH_HOST, _PORT, _USER, _PASSWORD, as search_bench.
 // FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows; FIELDSIFTER_BENCH_REUSE=1 keeps the table
 // of an earlier run, and FIELDSIFTER_BENCH_CREATE_ONLY=1 only creates it (so that the server's
-// writing it out does not slow the first measured run). FIELDSIFTER_BENCH_LABEL names the run in the output, and
-// FIELDSIFTER_BENCH_BASELINE_SECONDS (the search time of the run without the bridge) makes the
-// run print its ratio to it.
+// writing it out does not slow the first measured run). FIELDSIFTER_BENCH_LABEL names the run
+// in the output, and FIELDSIFTER_BENCH_BASELINE_SECONDS (the search time of the run without the
+// bridge) makes the run print its ratio to it.
 #include <malloc.h>
 
 #include <QAccessible>
