@@ -7,10 +7,10 @@
 
 #include "cli/SearchArguments.h"
 #include "cli/StopSignals.h"
+#include "cli/StreamedHits.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalFeedback.h"
 #include "core/discovery/TableDiscovery.h"
-#include "core/results/ResultsFile.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
 #include "core/search/SearchRun.h"
@@ -110,16 +110,6 @@ QStringList chosenFields(const QStringList& tableFields, const QStringList& aske
     return fields;
 }
 
-// Writes one results file as the window's save does.
-void save(const ResultsModel& hits, const QString& path, ResultsFileFormat format) {
-    ResultsFileWriter writer(path, format);
-    writer.open();
-    for (qsizetype row = 0; row < hits.rowTotal(); ++row) {
-        writer.addValue(hits.cell(row, 0));
-    }
-    writer.commit();
-}
-
 int search(const SearchArguments& arguments) {
     const ConnectionProfile profile = loginProfile(arguments);
     SearchRequest request;
@@ -146,7 +136,15 @@ int search(const SearchArguments& arguments) {
     const FixedOptions options(arguments.criterion, arguments.entireRow ? DisplayMode::EntireRow
                                                                         : DisplayMode::ExactCells);
 
-    ResultsModel hits;
+    // Only the aligned text on standard output needs the hits kept.
+    ResultsModel kept;
+    StreamedHits hits(arguments.quiet ? nullptr : &kept, complain);
+    if (!arguments.csvFile.isEmpty()) {
+        hits.addFile(arguments.csvFile, ResultsFileFormat::CommaDelimited);
+    }
+    if (!arguments.textFile.isEmpty()) {
+        hits.addFile(arguments.textFile, ResultsFileFormat::Text);
+    }
     SearchRun::Outcome outcome;
     int runFailures = 0;
     int signal = 0;
@@ -163,26 +161,13 @@ int search(const SearchArguments& arguments) {
         complain(QStringLiteral("stopped by signal %1 (%2); %3 hit(s) found so far are kept")
                      .arg(signal)
                      .arg(QString::fromLocal8Bit(strsignal(signal)))
-                     .arg(hits.rowTotal()));
+                     .arg(hits.hitCount()));
     }
 
-    bool written = true;
-    const auto saveTo = [&](const QString& path, ResultsFileFormat format) {
-        if (path.isEmpty()) {
-            return;
-        }
+    bool written = hits.commit();
+    if (!arguments.quiet && kept.rowTotal() > 0) {
         try {
-            save(hits, path, format);
-        } catch (const Failure& failure) {
-            complain(failure.description());
-            written = false;
-        }
-    };
-    saveTo(arguments.csvFile, ResultsFileFormat::CommaDelimited);
-    saveTo(arguments.textFile, ResultsFileFormat::Text);
-    if (!arguments.quiet && hits.rowTotal() > 0) {
-        try {
-            writeText(stdout, resultsText(hits, [] {}));
+            writeText(stdout, resultsText(kept, [] {}));
         } catch (const Failure& failure) {
             complain(failure.description());
             written = false;
@@ -190,13 +175,14 @@ int search(const SearchArguments& arguments) {
     }
 
     if (runFailures > 0 || !written || outcome == SearchRun::Outcome::NothingSearched ||
-        outcome == SearchRun::Outcome::ConnectionLost) {
+        outcome == SearchRun::Outcome::ConnectionLost ||
+        outcome == SearchRun::Outcome::MemoryFull) {
         return kFailure;
     }
     if (outcome == SearchRun::Outcome::Stopped) {
         return 128 + signal;
     }
-    return hits.rowTotal() > 0 ? kHitsFound : kNoHits;
+    return hits.hitCount() > 0 ? kHitsFound : kNoHits;
 }
 
 }  // namespace

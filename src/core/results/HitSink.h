@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <initializer_list>
+#include <QStringView>
+
+#include "core/results/HitStore.h"
 
 namespace fs {
 
-// Where a search run puts its hits, in order: first the column headers, then one row of cells
-// per hit. A one-table search sets the headers again when its first record arrives.
+// Where a search run puts its hits, in order: first the column headers, then one row per hit. A
+// one-table search sets the headers again when its first record arrives.
 class HitSink {
 public:
     static constexpr int kDefaultWidthTwips = 1440;
@@ -15,10 +16,14 @@ public:
     virtual ~HitSink() = default;
     virtual void clearColumns() = 0;
     virtual void addColumn(const QString& header, int widthTwips) = 0;
-    virtual void appendRow(std::initializer_list<QString> cells) = 0;
-    virtual void appendRow(const QStringList& cells) = 0;
+    // A hit of the all-tables search (with its table) or of the one-table search's exact cells.
+    virtual void appendHit(const Hit& hit) = 0;
+    // A hit of the entire-row display: the row's value texts.
+    virtual void appendRow(const QStringView* texts, qsizetype count) = 0;
     // Every hit so far is where the front end shows it.
     virtual void publish() = 0;
+    // The memory the hits so far take where they are kept, in bytes; 0 for a sink that keeps none.
+    virtual qint64 bytesHeld() const = 0;
 };
 
 }  // namespace fs

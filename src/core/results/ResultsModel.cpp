@@ -3,6 +3,18 @@
 #include <algorithm>
 
 namespace fs {
+namespace {
+
+// A tree view lays its rows out in items of its own (a model index and flags each) and a row
+// shown by a view costs some more for its selection and paint: about 48 bytes a row in all.
+constexpr qint64 kViewBytesPerRow = 48;
+
+template <class Texts>
+std::vector<QStringView> views(const Texts& texts) {
+    return std::vector<QStringView>(texts.begin(), texts.end());
+}
+
+}  // namespace
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
     publishTimer_.setSingleShot(true);
@@ -35,16 +47,28 @@ void ResultsModel::setColumnWidth(int column, int widthTwips) {
     Q_EMIT columnsChanged();
 }
 
-void ResultsModel::appendRow(std::initializer_list<QString> cells) {
-    rowStarts_.push_back(cells_.size());
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
+void ResultsModel::appendHit(const Hit& hit) {
+    hits_.appendHit(hit);
     rowsAdded();
 }
 
-void ResultsModel::appendRow(const QStringList& cells) {
-    rowStarts_.push_back(cells_.size());
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
+void ResultsModel::appendRow(const QStringView* texts, qsizetype count) {
+    hits_.appendRow(texts, count);
     rowsAdded();
+}
+
+void ResultsModel::appendRow(std::initializer_list<QString> cells) {
+    const std::vector<QStringView> texts = views(cells);
+    appendRow(texts.data(), qsizetype(texts.size()));
+}
+
+void ResultsModel::appendRow(const QStringList& cells) {
+    const std::vector<QStringView> texts = views(cells);
+    appendRow(texts.data(), qsizetype(texts.size()));
+}
+
+qint64 ResultsModel::bytesHeld() const {
+    return hits_.bytesHeld() + qint64(rowTotal()) * kViewBytesPerRow;
 }
 
 void ResultsModel::rowsAdded() {
@@ -74,19 +98,18 @@ void ResultsModel::publish() {
 
 void ResultsModel::clearRows() {
     beginResetModel();
-    cells_.clear();
-    rowStarts_.clear();
+    hits_.clear();
     published_ = 0;
     publishIntervalMs_ = kPublishIntervalMs;
     endResetModel();
 }
 
 QString ResultsModel::cell(qsizetype row, int column) const {
-    const size_t begin = rowStarts_.at(size_t(row));
-    const size_t end =
-        size_t(row) + 1 < rowStarts_.size() ? rowStarts_[size_t(row) + 1] : cells_.size();
-    const size_t at = begin + size_t(column);
-    return column >= 0 && at < end ? cells_[at] : QString();
+    if (row < 0 || row >= rowTotal()) {
+        return QString();
+    }
+    CellBuffer buffer;
+    return hits_.cell(row, column, buffer).toString();
 }
 
 QStringList ResultsModel::row(qsizetype row) const {
@@ -109,16 +132,17 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QVariant();
     }
-    const QString text = cell(index.row(), index.column());
+    CellBuffer buffer;
+    const QStringView text = hits_.cell(index.row(), index.column(), buffer);
     if (text.size() <= kDisplayLimit) {
-        return text;
+        return text.toString();
     }
     // Drawing or measuring a value of megabytes takes seconds at every repaint.
     qsizetype cut = kDisplayLimit;
     if (text.at(cut - 1).isHighSurrogate()) {
         --cut;
     }
-    return text.first(cut) + QChar(0x2026);
+    return text.first(cut).toString() + QChar(0x2026);
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

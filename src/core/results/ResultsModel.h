@@ -5,11 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <deque>
 #include <initializer_list>
 #include <vector>
 
 #include "core/results/HitSink.h"
+#include "core/results/HitStore.h"
 
 namespace fs {
 
@@ -18,7 +18,8 @@ namespace fs {
 // rows again each time. So a row is stored at once and readable through `cell` at once, while
 // views hear about new rows in batches. A view's work for a batch grows with the rows it holds,
 // so the pause between batches grows with it: the views never take more than about a tenth of
-// the time, however long the list gets.
+// the time, however long the list gets. Rows are kept compact (HitStore): a "not containing"
+// search can list millions of hits.
 class ResultsModel : public QAbstractTableModel, public HitSink {
     Q_OBJECT
 
@@ -44,13 +45,22 @@ public:
     int columnTotal() const { return int(columns_.size()); }
 
     // Rows: the first cell is the row's own text, the others its sub-items.
-    void appendRow(std::initializer_list<QString> cells) override;
-    void appendRow(const QStringList& cells) override;
+    void appendHit(const Hit& hit) override;
+    void appendRow(const QStringView* texts, qsizetype count) override;
+    void appendRow(std::initializer_list<QString> cells);
+    void appendRow(const QStringList& cells);
     void clearRows();
-    qsizetype rowTotal() const { return qsizetype(rowStarts_.size()); }
+    qsizetype rowTotal() const { return hits_.rows(); }
     // A cell's text; a sub-item never set reads as empty text.
     QString cell(qsizetype row, int column) const;
     QStringList row(qsizetype row) const;
+    // A cell's text without a copy, valid until `buffer` is used again or the rows change.
+    QStringView cellText(qsizetype row, int column, CellBuffer& buffer) const {
+        return hits_.cell(row, column, buffer);
+    }
+    qsizetype cellSize(qsizetype row, int column) const { return hits_.cellSize(row, column); }
+    // The rows' memory, with what a view keeps of its own for each row it shows.
+    qint64 bytesHeld() const override;
 
     // Tells the views about every row stored so far.
     void publish() override;
@@ -68,11 +78,7 @@ private:
     void columnsReset();
 
     std::vector<Column> columns_;
-    // All cells of all rows, one after the other; row r owns [rowStarts_[r], rowStarts_[r + 1]).
-    // A deque grows in blocks without moving what it holds: a vector of millions of strings
-    // would copy them all again at every growth.
-    std::deque<QString> cells_;
-    std::vector<size_t> rowStarts_;
+    HitStore hits_;
     qsizetype published_ = 0;
     QTimer publishTimer_;
     QElapsedTimer sincePublish_;

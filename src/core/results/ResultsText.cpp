@@ -40,7 +40,7 @@ Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& 
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         for (int column = 0; column <= last; ++column) {
-            const qsizetype size = list.cell(row, column).size();
+            const qsizetype size = list.cellSize(row, column);
             layout.widths[size_t(column)] = std::max(layout.widths[size_t(column)], size);
             if (column == last) {
                 lastCells += size;
@@ -69,32 +69,52 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
     }
     QString text;
     try {
-        text.reserve(layout.textSize);
+        text.resize(layout.textSize);
     } catch (const std::bad_alloc&) {
         tooLarge();
     }
+    // Written through a pointer: appending to the string checks its room at every cell.
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const limit = begin + text.size();
+    char16_t* out = begin;
+    const auto put = [&](QStringView cell) {
+        if (cell.size() > limit - out) {
+            throw Failure(
+                QStringLiteral("Rows of the results list were changed while it was being copied."));
+        }
+        std::copy_n(cell.utf16(), cell.size(), out);
+        out += cell.size();
+    };
+    // The part of every line before its last cell: each cell padded to its width, and a tab.
+    qsizetype padded = 0;
+    for (int column = 0; column < last; ++column) {
+        padded += widths[size_t(column)] + 1;
+    }
+    CellBuffer buffer;
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
-        const qsizetype lineStart = text.size();
+        if (limit - out < padded) {
+            put(QString(padded, u' '));  // fails: the rows are no longer those measured
+        }
+        char16_t* const lineStart = out;
         for (int column = 0; column < last; ++column) {
-            const QString cell = list.cell(row, column);
-            text += cell;
-            text.resize(text.size() + std::max<qsizetype>(0, widths[size_t(column)] - cell.size()),
-                        u' ');
-            text += u'\t';
+            const QStringView cell = list.cellText(row, column, buffer);
+            put(cell.first(std::min(cell.size(), widths[size_t(column)])));
+            const qsizetype padding = std::max<qsizetype>(0, widths[size_t(column)] - cell.size());
+            out = std::fill_n(out, padding, u' ');
+            *out++ = u'\t';
         }
         // The last cell's padding and tab would be cut again with the line's trailing spaces, so
         // they are never appended: a wide last column costs nothing on the other lines.
         if (last >= 0) {
-            text += list.cell(row, last);
+            put(list.cellText(row, last, buffer));
         }
-        qsizetype end = text.size();
-        while (end > lineStart && text.at(end - 1) == u' ') {
-            --end;
+        while (out > lineStart && out[-1] == u' ') {
+            --out;
         }
-        text.truncate(end);
-        text += QStringLiteral("\r\n");
+        put(u"\r\n");
     }
+    text.truncate(out - begin);
     return text;
 }
 

@@ -32,6 +32,9 @@ struct SearchRequest {
     criteria::CompareMode compareMode = criteria::CompareMode::CaseInsensitive;
     // The user-specified characters when the front end already has them; otherwise the run asks.
     std::optional<QString> userText;
+    // The bytes this run's hits may add to what the sink already holds before the run stops; by
+    // default half of the memory available as the run starts (hitMemoryBudget()).
+    std::optional<qint64> memoryBudget;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

@@ -1,5 +1,6 @@
 #include "core/search/SearchRun.h"
 
+#include <limits>
 #include <optional>
 
 #include "core/AppTitle.h"
@@ -9,6 +10,7 @@
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
 #include "core/discovery/DatabaseScope.h"
+#include "core/search/MemoryBudget.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
 
@@ -16,8 +18,6 @@ namespace fs {
 namespace {
 
 using criteria::Criterion;
-
-constexpr int kSmallNumbers = 4096;
 
 consteval int at(std::string_view statement) {
     return kSearchRunSteps.line(statement);
@@ -53,26 +53,9 @@ SearchRun::SearchRun(SearchRequest request, const SearchOptions& options, HitSin
       hits_(hits),
       feedback_(feedback),
       report_([&feedback](const FailureReport& failure) { feedback.reportFailure(failure); },
-              kSearchRunSteps) {
-    smallNumbers_.reserve(kSmallNumbers);
-    for (int i = 0; i < kSmallNumbers; ++i) {
-        smallNumbers_.push_back(QString::number(i));
-    }
-}
+              kSearchRunSteps) {}
 
 SearchRun::~SearchRun() = default;
-
-const QString& SearchRun::decimal(qint64 number) {
-    if (number >= 0 && number < kSmallNumbers) {
-        return smallNumbers_[size_t(number)];
-    }
-    // The hits of one record share its number's text.
-    if (number != lastNumber_) {
-        lastNumber_ = number;
-        numberText_.setNum(number);
-    }
-    return numberText_;
-}
 
 bool SearchRun::yield() {
     feedback_.yield();
@@ -80,7 +63,7 @@ bool SearchRun::yield() {
 }
 
 bool SearchRun::keepWaiting() const {
-    return !programEnding() && !stopRequested_;
+    return !programEnding() && !stopRequested_ && !memoryFull_;
 }
 
 void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
@@ -94,9 +77,19 @@ void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
     }
 }
 
-void SearchRun::appendHit(std::initializer_list<QString> cells) {
-    hits_.appendRow(cells);
-    ++hitCount_;
+bool SearchRun::roomForHit() {
+    // The sink's memory grows in blocks of megabytes, so a block may pass the limit by one.
+    if (!memoryFull_ && hits_.bytesHeld() >= bytesLimit_) {
+        memoryFull_ = true;
+    }
+    return !memoryFull_;
+}
+
+void SearchRun::appendHit(const Hit& hit) {
+    if (roomForHit()) {
+        hits_.appendHit(hit);
+        ++hitCount_;
+    }
 }
 
 bool SearchRun::askUserText() {
@@ -137,6 +130,11 @@ bool SearchRun::askUserText() {
 }
 
 SearchRun::Outcome SearchRun::execute() {
+    budget_ = request_.memoryBudget.value_or(hitMemoryBudget());
+    const qint64 held = hits_.bytesHeld();
+    bytesLimit_ = budget_ > std::numeric_limits<qint64>::max() - held
+                      ? std::numeric_limits<qint64>::max()
+                      : held + budget_;
     db::Connection connection;
     // While a result's next rows are on their way, the front end stays live; a stop or a program
     // that is ending gives up the wait at once.
@@ -165,8 +163,12 @@ SearchRun::Outcome SearchRun::execute() {
 
     db::RecordSet first;
     db::RecordSet second;
-    const Outcome outcome = request_.allTables ? searchAllTables(connection, first)
-                                               : searchOneTable(connection, first, second);
+    Outcome outcome = request_.allTables ? searchAllTables(connection, first)
+                                         : searchOneTable(connection, first, second);
+    // A hit left out in the last record ends the loop as if the run were complete.
+    if (memoryFull_ && (outcome == Outcome::Stopped || outcome == Outcome::Finished)) {
+        outcome = Outcome::MemoryFull;
+    }
     first.close();
     second.close();
     // Every hit is where the front end shows it before the run says it is done.
@@ -180,6 +182,10 @@ SearchRun::Outcome SearchRun::execute() {
             break;
         case Outcome::Stopped:
             end(connection, Ending{QStringLiteral("Search stopped.")});
+            break;
+        case Outcome::MemoryFull:
+            end(connection,
+                Ending{memoryStopMessage(hitCount_, budget_), MessageIcon::Exclamation});
             break;
         case Outcome::ConnectionLost:
             end(connection, Ending{});  // reported once; no "Done." after it
@@ -239,7 +245,7 @@ QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull
 }
 
 SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line) {
-    if (stopRequested_) {
+    if (stopRequested_ || memoryFull_) {
         return Outcome::Stopped;  // the wait was given up
     }
     report_.report(line, describe(failure));
@@ -268,7 +274,7 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
                                            db::Connection& connection, db::RecordSet& records) {
     const int count = int(tables.size());
     for (int index = 0; index < count; ++index) {
-        if (stopRequested_) {
+        if (stopRequested_ || memoryFull_) {
             return Outcome::Stopped;
         }
         const QString& table = tables[index];
@@ -304,7 +310,7 @@ SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection,
         return readFailed(failure, at("showDatabases"));
     }
     for (const QString& database : databases) {
-        if (stopRequested_) {
+        if (stopRequested_ || memoryFull_) {
             return Outcome::Stopped;
         }
         QStringList tables;
@@ -361,12 +367,10 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, const QString& d
                     if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode,
                                             userText_, &resultText_, &pattern_)) {
                         line = at("appendHit");
-                        if (request_.allDatabases) {
-                            appendHit({resultText_, database, table, decimal(recordNumber),
-                                       decimal(field)});
-                        } else {
-                            appendHit({resultText_, table, decimal(recordNumber), decimal(field)});
-                        }
+                        // Null database outside the all-databases search: no "Database" cell.
+                        appendHit({resultText_, table,
+                                   request_.allDatabases ? QStringView(database) : QStringView(),
+                                   recordNumber, field});
                     }
                 }
             }
@@ -419,11 +423,11 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
 
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
-    std::vector<QString> layoutColumns(size_t(selection.fieldCount()));
+    std::vector<int> layoutColumns(size_t(selection.fieldCount()), Hit::kNoColumn);
     for (int i = 0; i < selection.fieldCount(); ++i) {
         for (int j = 0; layout.isOpen() && j < layout.fieldCount(); ++j) {
             if (layout.fieldName(j) == selection.fieldName(i)) {
-                layoutColumns[size_t(i)] = QString::number(j + 1);
+                layoutColumns[size_t(i)] = j + 1;
                 break;
             }
         }
@@ -480,7 +484,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 }
 
 void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                               const std::vector<QString>& layoutColumns) {
+                               const std::vector<int>& layoutColumns) {
     const std::optional<Criterion> criterion = options_.criterion();
     if (!criterion) {
         return;
@@ -492,7 +496,8 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
                                            rawDecides(*criterion, selection.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_, &pattern_)) {
-            appendHit({resultText_, decimal(recordNumber), layoutColumns[size_t(field)]});
+            appendHit({resultText_, QStringView(), QStringView(), recordNumber,
+                       layoutColumns[size_t(field)]});
         }
     }
 }
@@ -518,13 +523,17 @@ void SearchRun::testEntireRow(db::RecordSet& selection) {
     if (!found) {
         return;
     }
-    QStringList cells;
-    cells.reserve(fields);
+    if (!roomForHit()) {
+        return;
+    }
+    // Each field's text stays where valueText put it (its own buffer, or the record's raw text)
+    // until the next record.
+    rowTexts_.clear();
     for (int field = 0; field < fields; ++field) {
         bool isNull = false;
-        cells << valueText(selection, field, &isNull).toString();
+        rowTexts_.push_back(valueText(selection, field, &isNull));
     }
-    hits_.appendRow(cells);
+    hits_.appendRow(rowTexts_.data(), qsizetype(rowTexts_.size()));
     ++hitCount_;
 }
 

@@ -9,6 +9,7 @@
 #include "core/criteria/RecordCriteria.h"
 #include "core/criteria/ValueText.h"
 #include "core/report/ErrorReport.h"
+#include "core/results/HitStore.h"
 #include "core/search/SearchRequest.h"
 
 namespace fs {
@@ -33,6 +34,7 @@ public:
         Cancelled,        // the prompt was cancelled: nothing happened at all
         NothingSearched,  // no login, no fields, or the selection could not be opened
         ConnectionLost,   // the server went away in the middle
+        MemoryFull,       // more hits would have outgrown the memory budget: stopped as a stop
     };
 
     SearchRun(SearchRequest request, const SearchOptions& options, HitSink& hits,
@@ -67,7 +69,7 @@ private:
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                        const std::vector<QString>& layoutColumns);
+                        const std::vector<int>& layoutColumns);
     void testEntireRow(db::RecordSet& selection);
     // What a failure while a table's records are read means for the run; `at` is the statement
     // that failed. The failure is reported unless a stop caused it.
@@ -78,14 +80,15 @@ private:
     // Yields to the front end once; false when the program is ending or a stop was asked for.
     bool yield();
     bool keepWaiting() const;
-    void appendHit(std::initializer_list<QString> cells);
+    // False, and the run stops, when the hits so far have used up the run's memory budget.
+    bool roomForHit();
+    void appendHit(const Hit& hit);
 
     // The value text of `field`; with `raw`, its raw text, for a criterion the raw text decides.
     QStringView valueText(db::RecordSet& records, int field, bool* isNull, bool raw = false);
     // Whether `criterion` on a `kind` value is decided by the raw text as it is by the value
     // text, so the value need not be converted (a tab in a date).
     bool rawDecides(criteria::Criterion criterion, ValueKind kind);
-    const QString& decimal(qint64 number);
 
     const SearchRequest request_;
     const SearchOptions& options_;
@@ -98,13 +101,14 @@ private:
     std::vector<QString> scratch_;  // one conversion buffer per field
     std::optional<criteria::Criterion> rawDecidesFor_;
     std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
-    std::vector<QString> smallNumbers_;  // "0", "1", ... shared by every hit that shows them
-    QString numberText_;
-    qint64 lastNumber_ = -1;
     QString resultText_;
     int lastProgress_ = -1;
     qint64 hitCount_ = 0;
+    std::vector<QStringView> rowTexts_;  // the texts of an entire-row hit
+    qint64 budget_ = 0;
+    qint64 bytesLimit_ = 0;  // what the sink may hold before the run stops
     bool stopRequested_ = false;
+    bool memoryFull_ = false;
 };
 
 }  // namespace fs

@@ -90,6 +90,10 @@ void QtUiServices::processEvents() {
 }
 
 void QtUiServices::yield() {
+    if (sinceEvents_.isValid() && ++yieldsSinceCheck_ < kYieldsPerClockCheck) {
+        return;
+    }
+    yieldsSinceCheck_ = 0;
     if (!sinceEvents_.isValid() || sinceEvents_.nsecsElapsed() >= kYieldIntervalNs) {
         processEvents();
     }

@@ -32,9 +32,13 @@ public:
     void yield() override;
 
     static constexpr qint64 kYieldIntervalNs = 4'000'000;
+    // Yields between two looks at the clock: reading it costs more than a copy spends on a row
+    // of the results, and a few dozen yields take microseconds.
+    static constexpr int kYieldsPerClockCheck = 32;
 
 private:
     QElapsedTimer sinceEvents_;
+    int yieldsSinceCheck_ = 0;
 };
 
 }  // namespace fs

@@ -43,6 +43,7 @@ SaveKind saveKind(ResultsFileFormat format) {
 bool writeRows(const ResultsActionContext& context, ResultsFileWriter& writer,
                ErrorReport& report) {
     const RowWatch watch(context.results);
+    CellBuffer buffer;
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         context.ui.yield();
         if (!watch.readable(row)) {
@@ -53,7 +54,7 @@ bool writeRows(const ResultsActionContext& context, ResultsFileWriter& writer,
             return true;
         }
         if (!report.step(saveLine("write"),
-                         [&] { writer.addValue(context.results.cell(row, 0)); })) {
+                         [&] { writer.addValue(context.results.cellText(row, 0, buffer)); })) {
             return false;
         }
     }

@@ -24,6 +24,7 @@
 #include "gui/platform/UiServices.h"
 #include "gui/platform/WindowReports.h"
 #include "gui/results/ResultsActions.h"
+#include "gui/results/ResultsView.h"
 #include "gui/search/SearchWindowSteps.h"
 #include "gui/shell/AppContext.h"
 #include "gui/shell/Chooser.h"
@@ -86,7 +87,7 @@ void SearchWindow::buildControls() {
                                   "switchDatabaseButton", 120, 5715, 3840, 405);
     helpButton_ =
         place(new QPushButton(QStringLiteral("Help"), this), "helpButton", 4080, 5715, 3840, 405);
-    resultsView_ = place(new QTreeView(this), "resultsView", 120, 6240, 7800, 2310);
+    resultsView_ = place(new ResultsView(this), "resultsView", 120, 6240, 7800, 2310);
     saveTextButton_ = place(new QPushButton(QStringLiteral("Save Results As Text File"), this),
                             "saveTextButton", 120, 8655, 3855, 405);
     saveCommaDelimitedButton_ =
@@ -345,6 +346,7 @@ SearchRequest SearchWindow::searchRequest() const {
     request.criterion = criterion();
     request.compareMode =
         matchCase() ? criteria::CompareMode::CaseSensitive : criteria::CompareMode::CaseInsensitive;
+    request.memoryBudget = hitMemoryBudget_;
     return request;
 }
 

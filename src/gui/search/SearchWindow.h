@@ -47,6 +47,9 @@ public:
     WindowPointer& pointer() { return *pointer_; }
     ResultsModel& results() { return *results_; }
     bool searching() const { return run_ != nullptr; }
+    // The bytes a search's hits may take; by default (nullopt) half of the memory available as
+    // the search starts. Tests make it small.
+    void setHitMemoryBudget(std::optional<qint64> bytes) { hitMemoryBudget_ = bytes; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +112,7 @@ private:
     WindowPointer* pointer_;
     ResultsModel* results_;
     SearchRun* run_ = nullptr;  // the run in progress, owned by startSearching()
+    std::optional<qint64> hitMemoryBudget_;
     QShortcut* stopShortcut_;
 
     QGroupBox* tablesFrame_;

@@ -1,0 +1,233 @@
+#include "core/results/HitStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace fs {
+namespace {
+
+// Records come in blocks, so millions of them are never copied to grow.
+constexpr qsizetype kRecordsPerBlock = 65536;
+// Small texts share chunks of this many UTF-16 code units (2 MiB).
+constexpr quint32 kChunkSize = 1u << 20;
+// A longer text gets a chunk of its own, so the end of a shared chunk left empty is at most this.
+constexpr quint32 kOwnChunkFrom = kChunkSize / 8;
+
+}  // namespace
+
+HitStore::HitStore() = default;
+HitStore::~HitStore() = default;
+
+const HitStore::Record& HitStore::record(qsizetype row) const {
+    return records_[size_t(row / kRecordsPerBlock)][size_t(row % kRecordsPerBlock)];
+}
+
+HitStore::Record& HitStore::newRecord() {
+    if (rows_ % kRecordsPerBlock == 0 && size_t(rows_ / kRecordsPerBlock) == records_.size()) {
+        records_.push_back(std::make_unique_for_overwrite<Record[]>(size_t(kRecordsPerBlock)));
+        bytesHeld_ += qint64(kRecordsPerBlock * sizeof(Record));
+    }
+    Record& added = records_[size_t(rows_ / kRecordsPerBlock)][size_t(rows_ % kRecordsPerBlock)];
+    ++rows_;
+    return added;
+}
+
+std::pair<quint32, quint32> HitStore::store(QStringView text, qsizetype reserve) {
+    Q_ASSERT(reserve >= text.size() && reserve <= std::numeric_limits<quint32>::max());
+    const auto size = quint32(reserve);
+    quint32 target = filling_;
+    if (size >= kOwnChunkFrom) {
+        target = quint32(chunks_.size());
+        chunks_.push_back(Chunk{std::make_unique_for_overwrite<char16_t[]>(size), size, 0});
+        bytesHeld_ += qint64(size) * 2;
+    } else if (chunks_.empty() || chunks_[filling_].size - chunks_[filling_].used < size) {
+        target = filling_ = quint32(chunks_.size());
+        chunks_.push_back(
+            Chunk{std::make_unique_for_overwrite<char16_t[]>(kChunkSize), kChunkSize, 0});
+        bytesHeld_ += qint64(kChunkSize) * 2;
+    }
+    Chunk& chunk = chunks_[target];
+    const quint32 offset = chunk.used;
+    if (!text.isEmpty()) {
+        std::memcpy(chunk.text.get() + offset, text.utf16(), size_t(text.size()) * 2);
+    }
+    chunk.used += size;
+    return {target, offset};
+}
+
+quint32 HitStore::placeNumber(QStringView database, QStringView table) {
+    // The hits of one table come one after the other.
+    if (lastPlaceNumber_ != 0) {
+        const Place& last = places_[lastPlaceNumber_ - 1];
+        if (last.table == table && last.database == database) {
+            return lastPlaceNumber_;
+        }
+    }
+    const QString key = database.toString() + QChar(0) + table.toString();
+    auto found = placeNumbers_.constFind(key);
+    if (found == placeNumbers_.constEnd()) {
+        places_.push_back(Place{database.toString(), table.toString()});
+        found = placeNumbers_.insert(key, quint32(places_.size()));
+        bytesHeld_ += qint64(sizeof(Place) + sizeof(QString)) + key.size() * 4 + 96;
+    }
+    lastPlaceNumber_ = found.value();
+    return lastPlaceNumber_;
+}
+
+void HitStore::appendHit(const Hit& hit) {
+    const auto [chunk, offset] = store(hit.value, hit.value.size());
+    const quint32 place = hit.table.isNull() ? 0 : placeNumber(hit.database, hit.table);
+    const Shape shape = place == 0              ? Shape::CellHit
+                        : hit.database.isNull() ? Shape::TableHit
+                                                : Shape::DatabaseHit;
+    newRecord() =
+        Record{chunk, offset, quint32(hit.value.size()), place, hit.row, hit.column, shape};
+}
+
+void HitStore::appendRow(const QStringView* texts, qsizetype count) {
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        total += texts[i].size();
+    }
+    const auto [chunk, offset] = store(QStringView(), total);
+    const qint64 firstLength = qint64(lengths_.size());
+    char16_t* to = chunks_[chunk].text.get() + offset;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!texts[i].isEmpty()) {
+            std::memcpy(to, texts[i].utf16(), size_t(texts[i].size()) * 2);
+        }
+        to += texts[i].size();
+        lengths_.push_back(quint32(texts[i].size()));
+    }
+    bytesHeld_ += qint64(count) * qint64(sizeof(quint32));
+    newRecord() = Record{chunk,       offset,         quint32(total), quint32(count),
+                         firstLength, Hit::kNoColumn, Shape::TextRow};
+}
+
+void HitStore::clear() {
+    records_.clear();
+    rows_ = 0;
+    chunks_.clear();
+    filling_ = 0;
+    lengths_ = std::vector<quint32>();
+    places_.clear();
+    placeNumbers_.clear();
+    lastPlaceNumber_ = 0;
+    bytesHeld_ = 0;
+}
+
+QStringView HitStore::text(const Record& record, qsizetype start, qsizetype size) const {
+    return QStringView(chunks_[record.chunk].text.get() + record.offset + start, size);
+}
+
+qsizetype HitStore::digits(qint64 value) {
+    qsizetype count = value < 0 ? 2 : 1;
+    for (quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value); rest >= 10; rest /= 10) {
+        ++count;
+    }
+    return count;
+}
+
+QStringView HitStore::number(qint64 value, CellBuffer& buffer) {
+    char16_t* end = buffer.digits.data() + buffer.digits.size();
+    char16_t* at = end;
+    quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--at = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) {
+        *--at = u'-';
+    }
+    return QStringView(at, end);
+}
+
+QStringView HitStore::cell(qsizetype row, int column, CellBuffer& buffer) const {
+    const Record& r = record(row);
+    switch (r.shape) {
+        case Shape::TextRow: {
+            if (column < 0 || quint32(column) >= r.table) {
+                return QStringView(u"", 0);
+            }
+            qsizetype start = 0;
+            for (int i = 0; i < column; ++i) {
+                start += lengths_[size_t(r.number) + size_t(i)];
+            }
+            return text(r, start, lengths_[size_t(r.number) + size_t(column)]);
+        }
+        case Shape::DatabaseHit:
+            if (column == 1) {
+                return places_[r.table - 1].database;
+            }
+            return cellOfTableHit(r, column > 1 ? column - 1 : column, buffer);
+        case Shape::TableHit:
+            return cellOfTableHit(r, column, buffer);
+        case Shape::CellHit:
+            switch (column) {
+                case 0:
+                    return text(r, 0, r.length);
+                case 1:
+                    return number(r.number, buffer);
+                case 2:
+                    return r.column == Hit::kNoColumn ? QStringView(u"", 0)
+                                                      : number(r.column, buffer);
+                default:
+                    return QStringView(u"", 0);
+            }
+    }
+    return QStringView(u"", 0);
+}
+
+// The cells of a hit with its table: value, table, row, column.
+QStringView HitStore::cellOfTableHit(const Record& r, int column, CellBuffer& buffer) const {
+    switch (column) {
+        case 0:
+            return text(r, 0, r.length);
+        case 1:
+            return places_[r.table - 1].table;
+        case 2:
+            return number(r.number, buffer);
+        case 3:
+            return r.column == Hit::kNoColumn ? QStringView(u"", 0) : number(r.column, buffer);
+        default:
+            return QStringView(u"", 0);
+    }
+}
+
+qsizetype HitStore::cellSize(qsizetype row, int column) const {
+    const Record& r = record(row);
+    if (column == 0) {
+        return r.shape == Shape::TextRow ? (r.table > 0 ? lengths_[size_t(r.number)] : 0)
+                                         : r.length;
+    }
+    switch (r.shape) {
+        case Shape::TextRow:
+            return column > 0 && quint32(column) < r.table
+                       ? lengths_[size_t(r.number) + size_t(column)]
+                       : 0;
+        case Shape::DatabaseHit:
+            if (column == 1) {
+                return places_[r.table - 1].database.size();
+            }
+            if (column == 2) {
+                return places_[r.table - 1].table.size();
+            }
+            column -= 2;
+            break;
+        case Shape::TableHit:
+            if (column == 1) {
+                return places_[r.table - 1].table.size();
+            }
+            --column;
+            break;
+        case Shape::CellHit:
+            break;
+    }
+    if (column == 1) {
+        return digits(r.number);
+    }
+    return column == 2 && r.column != Hit::kNoColumn ? digits(r.column) : 0;
+}
+
+}  // namespace fs
