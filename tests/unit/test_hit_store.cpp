@@ -25,7 +25,8 @@ private Q_SLOTS:
     // Every kind of row reads back as the texts the list used to keep for it, cell by cell, and
     // every cell's size is its text's.
     void rowsReadAsTheirTexts_data() {
-        QTest::addColumn<int>("kind");  // 0 all-tables hit, 1 one-table hit, 2 row of texts
+        // 0 all-tables hit, 1 one-table hit, 2 row of texts, 3 all-databases hit
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("table");
         QTest::addColumn<qint64>("row");
@@ -40,6 +41,9 @@ private Q_SLOTS:
             << 0 << ""
             << "long name" << qint64(9'876'543'210) << 1999 << QStringList()
             << QStringList{"", "long name", "9876543210", "1999", ""};
+        QTest::newRow("all databases")
+            << 3 << "v"
+            << "t1" << qint64(4) << 2 << QStringList() << QStringList{"v", "db1", "t1", "4", "2"};
         QTest::newRow("one table")
             << 1 << "x"
             << "" << qint64(1) << 7 << QStringList() << QStringList{"x", "1", "7", "", ""};
@@ -69,7 +73,8 @@ private Q_SLOTS:
         if (kind == 2) {
             list.appendRow(texts);
         } else {
-            list.appendHit({value, kind == 0 ? QStringView(table) : QStringView(), row, column});
+            list.appendHit({value, kind == 1 ? QStringView() : QStringView(table), row, column,
+                            kind == 3 ? QStringView(u"db1") : QStringView()});
         }
         list.appendHit({u"after", u"t9", 5, 5});
         for (int c = 0; c < cells.size(); ++c) {

@@ -18,10 +18,10 @@ struct Hit {
     // The table's name in the all-tables search; null in the one-table search, whose hits have no
     // "Table Name" cell.
     QStringView table;
-    // The table's database in the all-databases search, shown before the table; null otherwise.
-    QStringView database;
     qint64 row = 0;
     int column = kNoColumn;
+    // The table's database in the all-databases search, shown before the table; null otherwise.
+    QStringView database;
 };
 
 // Room for a cell's text that is made on demand (a row or column number).

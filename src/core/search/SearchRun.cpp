@@ -368,9 +368,8 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, const QString& d
                                             userText_, &resultText_, &pattern_)) {
                         line = at("appendHit");
                         // Null database outside the all-databases search: no "Database" cell.
-                        appendHit({resultText_, table,
-                                   request_.allDatabases ? QStringView(database) : QStringView(),
-                                   recordNumber, field});
+                        appendHit({resultText_, table, recordNumber, field,
+                                   request_.allDatabases ? QStringView(database) : QStringView()});
                     }
                 }
             }
@@ -496,8 +495,7 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
                                            rawDecides(*criterion, selection.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_, &pattern_)) {
-            appendHit({resultText_, QStringView(), QStringView(), recordNumber,
-                       layoutColumns[size_t(field)]});
+            appendHit({resultText_, QStringView(), recordNumber, layoutColumns[size_t(field)]});
         }
     }
 }
