@@ -1,6 +1,7 @@
 #include "core/search/SearchRun.h"
 
 #include <optional>
+#include <utility>
 
 #include "core/AppTitle.h"
 #include "core/ProgramEnd.h"
@@ -82,8 +83,8 @@ bool SearchRun::keepWaiting() const {
 }
 
 void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
-    if (recordCount == 0) {
-        return;
+    if (recordCount <= 0) {
+        return;  // empty, or not counted yet
     }
     const int percent = qRound(double(recordNumber) / double(recordCount) * 100.0);
     if (percent != lastProgress_) {
@@ -117,6 +118,9 @@ bool SearchRun::askUserText() {
 
 SearchRun::Outcome SearchRun::execute() {
     db::Connection connection;
+    if (request_.commandTimeout) {
+        connection.setCommandTimeout(*request_.commandTimeout);
+    }
     // While a result's next rows are on their way, the front end stays live; a stop or a program
     // that is ending gives up the wait at once.
     connection.setWaitHook([this] {
@@ -144,7 +148,7 @@ SearchRun::Outcome SearchRun::execute() {
 
     db::RecordSet first;
     db::RecordSet second;
-    const Outcome outcome = request_.allTables ? searchAllTables(connection, first)
+    const Outcome outcome = request_.allTables ? searchAllTables(connection, first, second)
                                                : searchOneTable(connection, first, second);
     first.close();
     second.close();
@@ -226,7 +230,8 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records,
+                                              db::RecordSet& upcoming) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
         hits_.addColumn(QStringLiteral("Results"), 3000);
@@ -234,35 +239,69 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
         hits_.addColumn(QStringLiteral("Row"), 1500);
         hits_.addColumn(QStringLiteral("Column"), 1500);
     });
+    db::RecordSet* current = &records;
+    db::RecordSet* next = &upcoming;
     const int count = int(request_.tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
-        const QString& table = request_.tables[index];
-        feedback_.tableStarted(index, count, table);
-        const Outcome outcome = searchTable(table, connection, records);
+        feedback_.tableStarted(index, count, request_.tables[index]);
+        const Outcome outcome = searchTable(index, connection, *current, *next);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
+        std::swap(current, next);
     }
     return Outcome::Finished;
 }
 
-// One table of the all-tables search. A table that cannot be opened or read is reported once;
-// the search goes on with the next table.
-SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& connection,
-                                          db::RecordSet& records) {
+void SearchRun::startTable(int index, db::Connection& connection, db::RecordSet& records) {
+    startedTable_ = index;
+    startFailure_ = nullptr;
     try {
-        records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection);
+        records.start(QStringLiteral("select * from ") + quoteIdentifier(request_.tables[index]),
+                      connection);
+    } catch (...) {
+        startFailure_ = std::current_exception();
+    }
+}
+
+// One table of the all-tables search. A table that cannot be opened or read is reported once;
+// the search goes on with the next table. Once the server has sent all of this table's rows, the
+// next table's statement goes out on `upcoming`, so the server and the link work on it while
+// this table's records are tested; its hits still come after this table's.
+SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection,
+                                          db::RecordSet& records, db::RecordSet& upcoming) {
+    const QString& table = request_.tables[index];
+    if (startedTable_ != index) {
+        startTable(index, connection, records);
+    }
+    const auto startNextWhenAllArrived = [&] {
+        if (startedTable_ == index && index + 1 < int(request_.tables.size()) &&
+            records.allRowsArrived()) {
+            startTable(index + 1, connection, upcoming);
+        }
+    };
+    try {
+        if (startFailure_) {
+            std::rethrow_exception(std::exchange(startFailure_, nullptr));
+        }
+        records.finishOpen();
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
+    startNextWhenAllArrived();
     int line = at("recordCount");
     try {
-        const qint64 recordCount = records.eof() ? 0 : records.recordCount();
+        // The count arrives while the rows stream; until then the bar stays as it is.
+        qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
         for (qint64 recordNumber = 1; !records.eof(); ++recordNumber) {
+            startNextWhenAllArrived();
             line = at("progress");
+            if (recordCount < 0) {
+                recordCount = records.knownRecordCount();
+            }
             setProgress(recordNumber, recordCount);
             line = at("yield");
             if (!yield()) {
@@ -346,11 +385,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 
     // A selection without records adds no headers, so it keeps the ones that name the rows
     // already listed.
+    // The count arrives while the rows stream; until then the bar stays as it is.
     qint64 recordCount = 0;
     if (!selection.eof()) {
         report_.step(at("clearHeaders"), [&] { hits_.clearColumns(); });
         report_.step(at("headers"), [&] {
-            recordCount = selection.recordCount();
+            recordCount = selection.knownRecordCount();
             const DisplayMode display = options_.displayMode();
             if (display == DisplayMode::EntireRow) {
                 for (int i = 0; i < selection.fieldCount(); ++i) {
@@ -368,6 +408,9 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     try {
         for (qint64 recordNumber = 1; !selection.eof(); ++recordNumber) {
             line = at("tableProgress");
+            if (recordCount < 0) {
+                recordCount = selection.knownRecordCount();
+            }
             setProgress(recordNumber, recordCount);
             line = at("tableYield");
             if (!yield()) {

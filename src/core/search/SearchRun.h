@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,15 @@ private:
     struct Ending;
 
     bool askUserText();
-    Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
-    Outcome searchTable(const QString& table, db::Connection& connection, db::RecordSet& records);
+    // Takes turns with its two record sets: while one table is read, the next one's statement
+    // is already on its way.
+    Outcome searchAllTables(db::Connection& connection, db::RecordSet& records,
+                            db::RecordSet& upcoming);
+    Outcome searchTable(int index, db::Connection& connection, db::RecordSet& records,
+                        db::RecordSet& upcoming);
+    // Sends the statement of table `index` on `records`; a failure waits for the table's turn,
+    // to be reported there.
+    void startTable(int index, db::Connection& connection, db::RecordSet& records);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
@@ -95,6 +103,8 @@ private:
     qint64 lastNumber_ = -1;
     QString resultText_;
     int lastProgress_ = -1;
+    int startedTable_ = -1;  // the table whose statement was sent last
+    std::exception_ptr startFailure_;
     qint64 hitCount_ = 0;
     bool stopRequested_ = false;
 };
