@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <thread>
+#include <utility>
 
 #include "core/db/Error.h"
 #include "core/db/Session.h"
@@ -82,6 +84,10 @@ unsigned seconds(int value) {
     return value > 0 ? unsigned(value) : 0;
 }
 
+unsigned countTimeout(const Connection& connection) {
+    return std::max(seconds(connection.commandTimeout()), RecordSet::kCountTimeout);
+}
+
 [[noreturn]] void fail(Session& session) {
     Error error = Error::fromLibrary(session.handle());
     if (error.connectionLost()) {
@@ -105,6 +111,8 @@ RecordSet& RecordSet::operator=(RecordSet&& other) noexcept {
         counter_ = std::move(other.counter_);
         count_ = std::move(other.count_);
         whole_ = other.whole_;
+        countable_ = std::move(other.countable_);
+        connection_ = std::exchange(other.connection_, nullptr);
         waitHook_ = std::move(other.waitHook_);
         columns_ = std::move(other.columns_);
         recordCount_ = other.recordCount_;
@@ -140,7 +148,7 @@ void RecordSet::open(const QString& statement, Connection& connection) {
     finishOpen();
 }
 
-void RecordSet::start(const QString& statement, Connection& connection) {
+void RecordSet::start(const QString& statement, Connection& connection, Counting counting) {
     close();
     if (!connection.isOpen()) {
         throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),
@@ -151,10 +159,10 @@ void RecordSet::start(const QString& statement, Connection& connection) {
     // record. A SELECT is counted on a second session with a long read timeout, while its rows
     // stream on the first (LIMIT 0 names the fields only).
     whole_ = !isSelect(bare);
+    const bool countable = !whole_ && !endsWithLimitZero(bare);
     std::shared_ptr<Session> counter;
-    if (!whole_ && !endsWithLimitZero(bare)) {
-        counter =
-            connection.freeSession(std::max(seconds(connection.commandTimeout()), kCountTimeout));
+    if (countable && counting == Counting::Now) {
+        counter = connection.freeSession(countTimeout(connection));
         counter->setBusy(true);
     }
     std::shared_ptr<Session> session;
@@ -170,6 +178,8 @@ void RecordSet::start(const QString& statement, Connection& connection) {
     session_ = session;
     counter_ = counter;
     waitHook_ = connection.waitHook();
+    countable_ = countable ? bare.toUtf8() : QByteArray();
+    connection_ = counting == Counting::WhenNeeded ? &connection : nullptr;
     // The statement goes out before its count, so the server starts on the rows first; both are
     // sent off this thread, as a TLS session blocks inside the library's calls.
     RowStream::Starter starter = [session, text = statement.toUtf8()] {
@@ -192,7 +202,7 @@ void RecordSet::start(const QString& statement, Connection& connection) {
     try {
         stream_ = std::make_unique<RowStream>(std::move(session), std::move(starter));
         if (counter_) {
-            count_ = std::make_unique<RowCount>(counter_, bare.toUtf8());
+            count_ = std::make_unique<RowCount>(counter_, countable_);
         }
     } catch (...) {
         close();
@@ -208,7 +218,7 @@ void RecordSet::finishOpen() {
     try {
         const RowStream::Start start = stream_->waitStarted(waitHook_, whole_);
         takeColumns(start.fields);
-        if (whole_ || !count_) {
+        if (countable_.isEmpty()) {
             recordCount_ = stream_->rowsRead();
         }
         advance();
@@ -216,6 +226,26 @@ void RecordSet::finishOpen() {
     } catch (...) {
         close();
         throw;
+    }
+    if (connection_ && !eof_ && !stream_->complete()) {
+        countLater();
+    }
+    connection_ = nullptr;
+}
+
+// The count of a result that did not arrive whole by its first record. It only serves the
+// progress, so a session that cannot be had for it leaves the count unknown: the rows' own read
+// reports what is wrong with the server.
+void RecordSet::countLater() {
+    try {
+        counter_ = connection_->freeSession(countTimeout(*connection_));
+        counter_->setBusy(true);
+        count_ = std::make_unique<RowCount>(counter_, countable_);
+    } catch (const std::exception&) {
+        if (counter_) {
+            counter_->setBusy(false);
+            counter_.reset();
+        }
     }
 }
 
@@ -226,24 +256,30 @@ void RecordSet::finishOpen() {
 void RecordSet::waitForSmallResult() {
     constexpr qint64 kEnoughRows = 512;
     constexpr std::chrono::milliseconds kPoll{1};
-    if (eof_ || !count_) {
+    if (eof_ || countable_.isEmpty()) {
         return;
     }
     QElapsedTimer waited;
     waited.start();
-    while (count_->value() == RowCount::kPending && !stream_->finished() &&
+    while ((!count_ || count_->value() == RowCount::kPending) && !stream_->finished() &&
            stream_->rowsRead() < kEnoughRows && waited.elapsed() < kWaitSlice.count()) {
-        count_->waitFor(kPoll);
+        if (count_) {
+            count_->waitFor(kPoll);
+        } else {
+            std::this_thread::sleep_for(kPoll);
+        }
     }
 }
 
 qint64 RecordSet::knownRecordCount() const {
-    if (!count_) {
-        return stream_ ? recordCount_ : 0;
+    if (!stream_ || countable_.isEmpty()) {
+        return recordCount_;
     }
-    const qint64 counted = count_->value();
-    if (counted >= 0) {
-        return counted;
+    if (count_) {
+        const qint64 counted = count_->value();
+        if (counted >= 0) {
+            return counted;
+        }
     }
     return stream_->complete() ? stream_->rowsRead() : -1;
 }
@@ -253,12 +289,12 @@ bool RecordSet::allRowsArrived() const {
 }
 
 qint64 RecordSet::recordCount() {
-    if (!stream_ || !count_) {
+    if (!stream_ || countable_.isEmpty()) {
         return recordCount_;
     }
     // A read that failed or ended already says all there is to say: a count still waiting on
     // a server that stopped answering is not waited for.
-    while (count_->value() == RowCount::kPending && !stream_->finished()) {
+    while (count_ && count_->value() == RowCount::kPending && !stream_->finished()) {
         count_->waitFor(kWaitSlice);
         if (count_->value() == RowCount::kPending && waitHook_ && !waitHook_()) {
             giveUp();
@@ -311,6 +347,8 @@ void RecordSet::close() {
     }
     columns_.clear();
     recordCount_ = 0;
+    countable_.clear();
+    connection_ = nullptr;
     eof_ = true;
 }
 

@@ -46,7 +46,11 @@ public:
     // open() in two halves, so that the server can work on a statement while the caller is busy
     // with another result: start() sends it (after logging in a session when none is free) and
     // returns, finishOpen() waits for its first record and throws what failed.
-    void start(const QString& statement, Connection& connection);
+    // With Counting::WhenNeeded the count is asked for only when the rows have not all arrived by
+    // the first record, for statements sent ahead of their turn, most of whose results are small;
+    // the connection must then last until finishOpen() has returned.
+    enum class Counting { Now, WhenNeeded };
+    void start(const QString& statement, Connection& connection, Counting counting = Counting::Now);
     void finishOpen();
     bool isOpen() const;
     // Stops reading at once, even in the middle of a long result.
@@ -78,6 +82,7 @@ private:
     };
 
     void waitForSmallResult();
+    void countLater();
     [[noreturn]] void giveUp();
     void takeColumns(const std::vector<RowStream::Described>& fields);
     void advance();
@@ -87,7 +92,9 @@ private:
     std::unique_ptr<RowStream> stream_;
     std::shared_ptr<Session> counter_;
     std::unique_ptr<RowCount> count_;
-    bool whole_ = false;  // read whole before the first record: a statement other than SELECT
+    bool whole_ = false;    // read whole before the first record: a statement other than SELECT
+    QByteArray countable_;  // the SELECT to count; empty when the count is the rows read
+    Connection* connection_ = nullptr;  // for a count asked for only when needed
     WaitHook waitHook_;
     std::vector<Column> columns_;
     qint64 recordCount_ = 0;

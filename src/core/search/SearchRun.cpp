@@ -1,5 +1,8 @@
 #include "core/search/SearchRun.h"
 
+#include <QScopeGuard>
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -34,7 +37,19 @@ bool lostConnection(const std::exception& failure) {
     return known && known->connectionLost();
 }
 
+// Tables whose statements may be on their way while the current table is read: enough to keep a
+// link with latency busy, each one costing the server a session. They are sent only once the
+// current table's rows have all arrived, and each holds at most 4 MiB of rows until its turn.
+constexpr int kTablesAhead = 4;
+
 }  // namespace
+
+// One record set of the all-tables search, and the table it was started for.
+struct SearchRun::TableSlot {
+    db::RecordSet records;
+    int table = -1;
+    std::exception_ptr failure;  // of sending it ahead, for its turn
+};
 
 // How a run that logged in, or tried to, ends: the message it shows, if any, and the statement
 // numbers its steps report under.
@@ -148,7 +163,7 @@ SearchRun::Outcome SearchRun::execute() {
 
     db::RecordSet first;
     db::RecordSet second;
-    const Outcome outcome = request_.allTables ? searchAllTables(connection, first, second)
+    const Outcome outcome = request_.allTables ? searchAllTables(connection)
                                                : searchOneTable(connection, first, second);
     first.close();
     second.close();
@@ -230,8 +245,7 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records,
-                                              db::RecordSet& upcoming) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
         hits_.addColumn(QStringLiteral("Results"), 3000);
@@ -239,65 +253,95 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
         hits_.addColumn(QStringLiteral("Row"), 1500);
         hits_.addColumn(QStringLiteral("Column"), 1500);
     });
-    db::RecordSet* current = &records;
-    db::RecordSet* next = &upcoming;
+    slots_.resize(kTablesAhead + 1);
+    // Whatever was sent ahead and not reached is given up with the run.
+    const auto closeAll = qScopeGuard([&] {
+        for (TableSlot& slot : slots_) {
+            slot.records.close();
+        }
+    });
     const int count = int(request_.tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
         feedback_.tableStarted(index, count, request_.tables[index]);
-        const Outcome outcome = searchTable(index, connection, *current, *next);
+        const Outcome outcome = searchTable(index, connection);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
-        std::swap(current, next);
     }
     return Outcome::Finished;
 }
 
-void SearchRun::startTable(int index, db::Connection& connection, db::RecordSet& records) {
-    startedTable_ = index;
-    startFailure_ = nullptr;
+SearchRun::TableSlot& SearchRun::slotOf(int index) {
+    return slots_[size_t(index) % slots_.size()];
+}
+
+void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
+    TableSlot& slot = slotOf(index);
+    slot.table = index;
+    slot.failure = nullptr;
+    lastStarted_ = std::max(lastStarted_, index);
     try {
-        records.start(QStringLiteral("select * from ") + quoteIdentifier(request_.tables[index]),
-                      connection);
+        slot.records.start(
+            QStringLiteral("select * from ") + quoteIdentifier(request_.tables[index]), connection,
+            ahead ? db::RecordSet::Counting::WhenNeeded : db::RecordSet::Counting::Now);
+    } catch (const Failure& failure) {
+        // A server that refuses one more session (a limit on a user's connections) may still
+        // take the statement at its turn, on a session the tables before it leave free; one
+        // that is gone or stopped answering is reported then without waiting for it again.
+        if (ahead && !failure.connectionLost()) {
+            slot.table = -1;
+        } else {
+            slot.failure = std::current_exception();
+        }
     } catch (...) {
-        startFailure_ = std::current_exception();
+        slot.failure = std::current_exception();
+    }
+}
+
+void SearchRun::startTablesAhead(int current, db::Connection& connection) {
+    const int last = std::min(current + kTablesAhead, int(request_.tables.size()) - 1);
+    if (lastStarted_ >= last || !slotOf(current).records.allRowsArrived()) {
+        return;
+    }
+    for (int index = lastStarted_ + 1; index <= last; ++index) {
+        // A table sent ahead that has not answered yet may be waiting on a server that stopped
+        // answering; a login now could hold the run up for the connection timeout.
+        if (!connection.canSendAtOnce() && !slotOf(index - 1).records.allRowsArrived()) {
+            return;
+        }
+        startTable(index, connection, true);
     }
 }
 
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
 // the search goes on with the next table. Once the server has sent all of this table's rows, the
-// next table's statement goes out on `upcoming`, so the server and the link work on it while
-// this table's records are tested; its hits still come after this table's.
-SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection,
-                                          db::RecordSet& records, db::RecordSet& upcoming) {
+// statements of the next tables go out, so the server and the link work on them while this
+// table's records are tested; their hits still come after this table's.
+SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection) {
     const QString& table = request_.tables[index];
-    if (startedTable_ != index) {
-        startTable(index, connection, records);
+    TableSlot& slot = slotOf(index);
+    db::RecordSet& records = slot.records;
+    if (slot.table != index) {
+        startTable(index, connection, false);
     }
-    const auto startNextWhenAllArrived = [&] {
-        if (startedTable_ == index && index + 1 < int(request_.tables.size()) &&
-            records.allRowsArrived()) {
-            startTable(index + 1, connection, upcoming);
-        }
-    };
     try {
-        if (startFailure_) {
-            std::rethrow_exception(std::exchange(startFailure_, nullptr));
+        if (slot.failure) {
+            std::rethrow_exception(std::exchange(slot.failure, nullptr));
         }
         records.finishOpen();
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
-    startNextWhenAllArrived();
+    startTablesAhead(index, connection);
     int line = at("recordCount");
     try {
         // The count arrives while the rows stream; until then the bar stays as it is.
         qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
         for (qint64 recordNumber = 1; !records.eof(); ++recordNumber) {
-            startNextWhenAllArrived();
+            startTablesAhead(index, connection);
             line = at("progress");
             if (recordCount < 0) {
                 recordCount = records.knownRecordCount();

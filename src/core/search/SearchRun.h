@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <array>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -56,15 +55,16 @@ private:
     struct Ending;
 
     bool askUserText();
-    // Takes turns with its two record sets: while one table is read, the next one's statement
-    // is already on its way.
-    Outcome searchAllTables(db::Connection& connection, db::RecordSet& records,
-                            db::RecordSet& upcoming);
-    Outcome searchTable(int index, db::Connection& connection, db::RecordSet& records,
-                        db::RecordSet& upcoming);
-    // Sends the statement of table `index` on `records`; a failure waits for the table's turn,
-    // to be reported there.
-    void startTable(int index, db::Connection& connection, db::RecordSet& records);
+    struct TableSlot;
+    Outcome searchAllTables(db::Connection& connection);
+    Outcome searchTable(int index, db::Connection& connection);
+    // Sends the statement of table `index`; `ahead` of its turn, a failure to get a session for
+    // it waits for the turn (see the definition).
+    void startTable(int index, db::Connection& connection, bool ahead);
+    // Once the rows of table `current` have all arrived, sends the statements of the tables after
+    // it, up to kTablesAhead of them.
+    void startTablesAhead(int current, db::Connection& connection);
+    TableSlot& slotOf(int index);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
@@ -103,8 +103,8 @@ private:
     qint64 lastNumber_ = -1;
     QString resultText_;
     int lastProgress_ = -1;
-    int startedTable_ = -1;  // the table whose statement was sent last
-    std::exception_ptr startFailure_;
+    std::vector<TableSlot> slots_;  // the all-tables search's record sets, taken in turn
+    int lastStarted_ = -1;          // the last table whose statement was sent
     qint64 hitCount_ = 0;
     bool stopRequested_ = false;
 };
