@@ -143,7 +143,8 @@ private Q_SLOTS:
         QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
                              "CREATE TABLE a (t VARCHAR(20)); INSERT INTO a VALUES ('x'), ('y y');"
                              "CREATE TABLE b (t VARCHAR(20)); INSERT INTO b VALUES ('z z');"
-                             "CREATE TABLE c (t VARCHAR(20)); INSERT INTO c VALUES ('w w');",
+                             "CREATE TABLE c (t VARCHAR(20)); INSERT INTO c VALUES ('w w');"
+                             "CREATE TABLE d (t VARCHAR(20)); INSERT INTO d VALUES ('v v');",
                              &error),
                  qPrintable(error));
         const qint64 pid = server.processId();
@@ -154,8 +155,11 @@ private Q_SLOTS:
         const auto resume = qScopeGuard([&] { server.signal(SIGCONT); });
         fs::ConnectionProfile login = server.profile("p");
         login.port = QString::number(relay.port());
-        fs::SearchRequest request = allTables(login, {"a", "b", "c"});
+        fs::SearchRequest request = allTables(login, {"a", "b", "c", "d"});
+        // The logins of the tables after b (sent ahead while a is read) find the server stopped
+        // too; they give up within the read timeout, as they do by default (15 s against 30 s).
         request.commandTimeout = 3;
+        request.connectionTimeout = 2;
         const fs::FixedOptions options(Criterion::ContainingSpaces, fs::DisplayMode::None);
         RecordedHits hits;
         RecordedFeedback feedback;

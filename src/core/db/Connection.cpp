@@ -87,13 +87,6 @@ std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout) {
     return sessions_.back();
 }
 
-bool Connection::canSendAtOnce() const {
-    return std::any_of(sessions_.begin(), sessions_.end(), [&](const std::shared_ptr<Session>& s) {
-        return s->lost() ||
-               (!s->busy() && !s->broken() && s->readTimeout() == seconds(commandTimeout_));
-    });
-}
-
 RecordSet Connection::execute(const QString& statement) {
     RecordSet records;
     records.open(statement, *this);

@@ -50,9 +50,6 @@ public:
     // A session no record set reads from, with the given read timeout; logs in a new one when
     // none is free. Throws Error when the connection is closed or was lost.
     std::shared_ptr<Session> freeSession(unsigned readTimeout);
-    // Whether a statement could be sent now without logging in a session first (or would fail at
-    // once, the connection being lost).
-    bool canSendAtOnce() const;
 
 private:
     std::optional<ConnectionAttributes> attributes_;

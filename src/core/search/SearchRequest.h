@@ -29,8 +29,9 @@ struct SearchRequest {
     criteria::CompareMode compareMode = criteria::CompareMode::CaseInsensitive;
     // The user-specified characters when the front end already has them; otherwise the run asks.
     std::optional<QString> userText;
-    // Seconds a read from the server may wait; unset: the connection's default.
+    // Seconds a read from the server and a login may wait; unset: the connection's defaults.
     std::optional<int> commandTimeout;
+    std::optional<int> connectionTimeout;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

@@ -136,6 +136,9 @@ SearchRun::Outcome SearchRun::execute() {
     if (request_.commandTimeout) {
         connection.setCommandTimeout(*request_.commandTimeout);
     }
+    if (request_.connectionTimeout) {
+        connection.setConnectionTimeout(*request_.connectionTimeout);
+    }
     // While a result's next rows are on their way, the front end stays live; a stop or a program
     // that is ending gives up the wait at once.
     connection.setWaitHook([this] {
@@ -307,11 +310,6 @@ void SearchRun::startTablesAhead(int current, db::Connection& connection) {
         return;
     }
     for (int index = lastStarted_ + 1; index <= last; ++index) {
-        // A table sent ahead that has not answered yet may be waiting on a server that stopped
-        // answering; a login now could hold the run up for the connection timeout.
-        if (!connection.canSendAtOnce() && !slotOf(index - 1).records.allRowsArrived()) {
-            return;
-        }
         startTable(index, connection, true);
     }
 }
