@@ -311,6 +311,9 @@ void SearchRun::startTablesAhead(int current, db::Connection& connection) {
     }
     for (int index = lastStarted_ + 1; index <= last; ++index) {
         startTable(index, connection, true);
+        if (slotOf(index).table != index) {
+            break;  // refused a session: the rest start at their turns
+        }
     }
 }
 
