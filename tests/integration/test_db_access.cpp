@@ -287,6 +287,31 @@ private Q_SLOTS:
         QCOMPARE(again.field(0).text.toString(), QString("3000"));
     }
 
+    // The count comes on its own session while the rows stream, asked for at once or, for a
+    // statement sent ahead of its turn, when its rows have not all arrived by the first record.
+    // The server pauses a minute before row 2500, so only the count can say 3000.
+    void aCountArrivesWhileTheRowsStream_data() {
+        QTest::addColumn<bool>("whenNeeded");
+        QTest::newRow("counted at once") << false;
+        QTest::newRow("counted when needed") << true;
+    }
+    void aCountArrivesWhileTheRowsStream() {
+        QFETCH(bool, whenNeeded);
+        Connection connection = openAdmin();
+        QElapsedTimer timer;
+        timer.start();
+        RecordSet rows;
+        rows.start("select id, IF(id = 2500, SLEEP(60), 0) from `streamed` order by id", connection,
+                   whenNeeded ? RecordSet::Counting::WhenNeeded : RecordSet::Counting::Now);
+        rows.finishOpen();
+        QCOMPARE(rows.field(0).text.toString(), QString("1"));
+        QTRY_COMPARE(rows.knownRecordCount(), qint64(3000));
+        QVERIFY(!rows.allRowsArrived());
+        QCOMPARE(rows.recordCount(), qint64(3000));
+        rows.close();
+        QVERIFY2(timer.elapsed() < 30'000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     // Hundreds of chunks, each handed back for reuse while the reader fills the next ones: every
     // row must come exactly once and in order.
     void everyRowOfALongWideResultArrivesOnceInOrder() {

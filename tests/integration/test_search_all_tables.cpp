@@ -398,13 +398,15 @@ private Q_SLOTS:
         QVERIFY2(server.start(&error), qPrintable(error));
         QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
                              "CREATE TABLE a (t VARCHAR(20)); INSERT INTO a VALUES ('x'), ('y y');"
-                             "CREATE TABLE b (t VARCHAR(20)); INSERT INTO b VALUES ('z z');",
+                             "CREATE TABLE bt (t VARCHAR(20)); INSERT INTO bt VALUES ('z z');"
+                             "CREATE VIEW b AS SELECT t, SLEEP(2) AS s FROM bt;",
                              &error),
                  qPrintable(error));
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(server.profile("p"));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        // The server stops answering at a's last record, so opening b waits for it.
+        // b's first row takes two seconds, even when its statement goes out while a is read, and
+        // the server stops answering at a's last record, so opening b waits for it.
         bool frozen = false;
         app.ui.onProcessEvents = [&] {
             if (!frozen && progressBar(window)->value() == 100) {

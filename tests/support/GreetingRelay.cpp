@@ -78,6 +78,7 @@ void GreetingRelay::run() {
     };
     std::vector<Pair> pairs;
     bool greeted = false;
+    bool statementSeen = false;
     char buffer[16384];
     for (;;) {
         std::vector<pollfd> polled{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
@@ -128,7 +129,14 @@ void GreetingRelay::run() {
                 }
                 if (fromServer && !greeted) {
                     greeted = true;
-                    atGreeting_();
+                    if (atGreeting_) {
+                        atGreeting_();
+                    }
+                }
+                if (!fromServer && !statementSeen && atStatement_ &&
+                    QByteArrayView(buffer, got).contains(statement_)) {
+                    statementSeen = true;
+                    atStatement_();
                 }
                 alive = writeAll(fromServer ? pair.client : pair.server, buffer, got);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -11,9 +12,16 @@ namespace fs::test {
 // login: `atGreeting` runs once, on the relay's thread, when the first server bytes of the first
 // connection arrive and before they are passed on. Freezing the server there lets the client
 // receive the greeting and then wait inside its TLS handshake, which no timing can hit reliably.
+// Likewise `atStatement` freezes it right after a statement went out and before its answer.
 class GreetingRelay {
 public:
     GreetingRelay(quint16 target, std::function<void()> atGreeting);
+    // Runs `action` once, on the relay's thread, when client bytes holding `statement` arrive,
+    // before they are passed on. Set it before start().
+    void atStatement(QByteArray statement, std::function<void()> action) {
+        statement_ = std::move(statement);
+        atStatement_ = std::move(action);
+    }
     ~GreetingRelay();
     GreetingRelay(const GreetingRelay&) = delete;
     GreetingRelay& operator=(const GreetingRelay&) = delete;
@@ -27,6 +35,8 @@ private:
 
     quint16 target_;
     std::function<void()> atGreeting_;
+    QByteArray statement_;
+    std::function<void()> atStatement_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     quint16 port_ = 0;

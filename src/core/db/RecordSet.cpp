@@ -2,9 +2,10 @@
 
 #include <mysql.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <cstdlib>
+#include <thread>
+#include <utility>
 
 #include "core/db/Error.h"
 #include "core/db/Session.h"
@@ -83,6 +84,10 @@ unsigned seconds(int value) {
     return value > 0 ? unsigned(value) : 0;
 }
 
+unsigned countTimeout(const Connection& connection) {
+    return std::max(seconds(connection.commandTimeout()), RecordSet::kCountTimeout);
+}
+
 [[noreturn]] void fail(Session& session) {
     Error error = Error::fromLibrary(session.handle());
     if (error.connectionLost()) {
@@ -103,6 +108,11 @@ RecordSet& RecordSet::operator=(RecordSet&& other) noexcept {
         close();
         session_ = std::move(other.session_);
         stream_ = std::move(other.stream_);
+        counter_ = std::move(other.counter_);
+        count_ = std::move(other.count_);
+        whole_ = other.whole_;
+        countable_ = std::move(other.countable_);
+        connection_ = std::exchange(other.connection_, nullptr);
         waitHook_ = std::move(other.waitHook_);
         columns_ = std::move(other.columns_);
         recordCount_ = other.recordCount_;
@@ -119,27 +129,6 @@ bool RecordSet::isOpen() const {
 
 namespace {
 
-// The row count of `statement`, sent on `session` (from the reader thread); -1 when the server
-// cannot count it this way (the statement itself then says what is wrong with it).
-qint64 countRows(Session& session, const QByteArray& statement) {
-    const QByteArray count = "SELECT COUNT(*) FROM (" + statement + ") AS counted";
-    MYSQL* mysql = session.handle();
-    if (mysql_real_query(mysql, count.constData(), count.size()) != 0) {
-        if (isConnectionLoss(mysql_errno(mysql))) {
-            fail(session);
-        }
-        return -1;
-    }
-    MYSQL_RES* result = mysql_store_result(mysql);
-    if (!result) {
-        fail(session);
-    }
-    MYSQL_ROW row = mysql_fetch_row(result);
-    const qint64 rows = row && row[0] ? std::strtoll(row[0], nullptr, 10) : -1;
-    mysql_free_result(result);
-    return rows;
-}
-
 std::vector<RowStream::Described> describe(MYSQL_RES* result) {
     const int fields = int(mysql_num_fields(result));
     const MYSQL_FIELD* described = mysql_fetch_fields(result);
@@ -155,82 +144,44 @@ std::vector<RowStream::Described> describe(MYSQL_RES* result) {
 }  // namespace
 
 void RecordSet::open(const QString& statement, Connection& connection) {
+    start(statement, connection);
+    finishOpen();
+}
+
+void RecordSet::start(const QString& statement, Connection& connection, Counting counting) {
     close();
     if (!connection.isOpen()) {
         throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),
                     QStringLiteral("08003"));
     }
     const QString bare = bareStatement(statement);
-    if (!isSelect(bare)) {
-        openWhole(statement, connection);
-        return;
-    }
-    // The reader thread sends the SELECT, then counts its rows on a second session with a long
-    // read timeout; meanwhile this thread waits in slices through the hook.
+    // Statements other than SELECT (SHOW TABLES) have small results, read whole before the first
+    // record. A SELECT is counted on a second session with a long read timeout, while its rows
+    // stream on the first (LIMIT 0 names the fields only).
+    whole_ = !isSelect(bare);
+    const bool countable = !whole_ && !endsWithLimitZero(bare);
     std::shared_ptr<Session> counter;
-    if (!endsWithLimitZero(bare)) {  // LIMIT 0 names the fields only
-        counter =
-            connection.freeSession(std::max(seconds(connection.commandTimeout()), kCountTimeout));
+    if (countable && counting == Counting::Now) {
+        counter = connection.freeSession(countTimeout(connection));
         counter->setBusy(true);
     }
-    const auto releaseCounter = qScopeGuard([&] {
+    std::shared_ptr<Session> session;
+    try {
+        session = connection.freeSession(seconds(connection.commandTimeout()));
+    } catch (...) {
         if (counter) {
             counter->setBusy(false);
         }
-    });
-    std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
-    session->setBusy(true);
-    session_ = session;
-    waitHook_ = connection.waitHook();
-    RowStream::Starter starter = [session, counter, text = statement.toUtf8(),
-                                  countable = bare.toUtf8()] {
-        RowStream::Start start;
-        // The SELECT goes out first, so the server prepares it while it counts on the other
-        // session: two round trips cost about one.
-        MYSQL* mysql = session->handle();
-        if (mysql_send_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) !=
-            0) {
-            fail(*session);
-        }
-        start.count = counter ? countRows(*counter, countable) : 0;
-        if (mysql_read_query_result(mysql) != 0) {
-            fail(*session);
-        }
-        start.result = mysql_use_result(mysql);
-        if (!start.result) {
-            if (mysql_field_count(mysql) != 0) {
-                fail(*session);
-            }
-            return start;
-        }
-        start.fields = describe(start.result);
-        return start;
-    };
-    try {
-        stream_ = std::make_unique<RowStream>(std::move(session), counter, std::move(starter));
-        RowStream::Start start = stream_->waitStarted(waitHook_, false);
-        if (start.count < 0) {
-            // A result that could not be counted is read whole, counting as it goes.
-            start = stream_->waitStarted(waitHook_, true);
-            start.count = stream_->rowsRead();
-        }
-        takeColumns(start.fields);
-        recordCount_ = start.count;
-        advance();
-    } catch (...) {
-        close();
         throw;
     }
-}
-
-// Statements other than SELECT (SHOW TABLES) have small results, read whole before this
-// returns; still by the reader thread, so a slow or stopped server keeps the caller waiting in
-// slices through the hook, never inside a call of the library (which with TLS would block).
-void RecordSet::openWhole(const QString& statement, Connection& connection) {
-    std::shared_ptr<Session> session = connection.freeSession(seconds(connection.commandTimeout()));
     session->setBusy(true);
     session_ = session;
+    counter_ = counter;
     waitHook_ = connection.waitHook();
+    countable_ = countable ? bare.toUtf8() : QByteArray();
+    connection_ = counting == Counting::WhenNeeded ? &connection : nullptr;
+    // The statement goes out before its count, so the server starts on the rows first; both are
+    // sent off this thread, as a TLS session blocks inside the library's calls.
     RowStream::Starter starter = [session, text = statement.toUtf8()] {
         RowStream::Start start;
         MYSQL* mysql = session->handle();
@@ -249,15 +200,122 @@ void RecordSet::openWhole(const QString& statement, Connection& connection) {
         return start;
     };
     try {
-        stream_ = std::make_unique<RowStream>(std::move(session), nullptr, std::move(starter));
-        const RowStream::Start start = stream_->waitStarted(waitHook_, true);
-        takeColumns(start.fields);
-        recordCount_ = stream_->rowsRead();
-        advance();
+        stream_ = std::make_unique<RowStream>(std::move(session), std::move(starter));
+        if (counter_) {
+            count_ = std::make_unique<RowCount>(counter_, countable_);
+        }
     } catch (...) {
         close();
         throw;
     }
+}
+
+void RecordSet::finishOpen() {
+    if (!stream_) {
+        throw Error(QStringLiteral("Operation is not allowed when the object is closed."),
+                    QStringLiteral("HY010"));
+    }
+    try {
+        const RowStream::Start start = stream_->waitStarted(waitHook_, whole_);
+        takeColumns(start.fields);
+        if (countable_.isEmpty()) {
+            recordCount_ = stream_->rowsRead();
+        }
+        advance();
+        waitForSmallResult();
+    } catch (...) {
+        close();
+        throw;
+    }
+    if (connection_ && !eof_ && !stream_->complete()) {
+        countLater();
+    }
+    connection_ = nullptr;
+}
+
+// The count of a result that did not arrive whole by its first record. It only serves the
+// progress, so a session that cannot be had for it leaves the count unknown: the rows' own read
+// reports what is wrong with the server.
+void RecordSet::countLater() {
+    try {
+        counter_ = connection_->freeSession(countTimeout(*connection_));
+        counter_->setBusy(true);
+        count_ = std::make_unique<RowCount>(counter_, countable_);
+    } catch (const std::exception&) {
+        if (counter_) {
+            counter_->setBusy(false);
+            counter_.reset();
+        }
+    }
+}
+
+// A small result is all there a moment after its first row, and its count soon after: waiting
+// that moment gives its first record a known count, as when the count came first. Never longer
+// than one slice, and not at all once a chunk's worth of rows has come: a large result streams
+// on and takes its count when it arrives.
+void RecordSet::waitForSmallResult() {
+    constexpr qint64 kEnoughRows = 512;
+    constexpr std::chrono::milliseconds kPoll{1};
+    if (eof_ || countable_.isEmpty()) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while ((!count_ || count_->value() == RowCount::kPending) && !stream_->finished() &&
+           stream_->rowsRead() < kEnoughRows && waited.elapsed() < kWaitSlice.count()) {
+        if (count_) {
+            count_->waitFor(kPoll);
+        } else {
+            std::this_thread::sleep_for(kPoll);
+        }
+    }
+}
+
+qint64 RecordSet::knownRecordCount() const {
+    if (!stream_ || countable_.isEmpty()) {
+        return recordCount_;
+    }
+    if (count_) {
+        const qint64 counted = count_->value();
+        if (counted >= 0) {
+            return counted;
+        }
+    }
+    return stream_->complete() ? stream_->rowsRead() : -1;
+}
+
+bool RecordSet::allRowsArrived() const {
+    return stream_ && stream_->complete();
+}
+
+qint64 RecordSet::recordCount() {
+    if (!stream_ || countable_.isEmpty()) {
+        return recordCount_;
+    }
+    // A read that failed or ended already says all there is to say: a count still waiting on
+    // a server that stopped answering is not waited for.
+    while (count_ && count_->value() == RowCount::kPending && !stream_->finished()) {
+        count_->waitFor(kWaitSlice);
+        if (count_->value() == RowCount::kPending && waitHook_ && !waitHook_()) {
+            giveUp();
+        }
+    }
+    const qint64 known = knownRecordCount();
+    if (known >= 0) {
+        return known;
+    }
+    // A result the server could not count is read whole, counting as it goes.
+    stream_->waitStarted(waitHook_, true);
+    return stream_->rowsRead();
+}
+
+void RecordSet::giveUp() {
+    const std::shared_ptr<Session> session = session_;
+    close();
+    const Error error = Error::cancelled();
+    // Nothing more may wait on this connection: every later request fails at once.
+    session->markLost(error.description(), error.sqlState(), 0);
+    throw error;
 }
 
 void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {
@@ -269,6 +327,14 @@ void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {
 }
 
 void RecordSet::close() {
+    if (count_) {
+        count_->stop();  // a count still on its way is not needed any more
+        count_.reset();
+    }
+    if (counter_) {
+        counter_->setBusy(false);
+        counter_.reset();
+    }
     if (stream_) {
         if (!stream_->stop()) {
             session_->retire();  // the rest of the result is unread: never reuse the session
@@ -281,6 +347,8 @@ void RecordSet::close() {
     }
     columns_.clear();
     recordCount_ = 0;
+    countable_.clear();
+    connection_ = nullptr;
     eof_ = true;
 }
 

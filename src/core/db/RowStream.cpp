@@ -23,9 +23,8 @@ constexpr std::chrono::milliseconds kRoomWait{1000};
 
 }  // namespace
 
-RowStream::RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper,
-                     Starter starter)
-    : session_(std::move(session)), helper_(std::move(helper)) {
+RowStream::RowStream(std::shared_ptr<Session> session, Starter starter)
+    : session_(std::move(session)) {
     reader_ = std::thread([this, starter = std::move(starter)] {
         blockSignalsOnThisThread();
         run(starter);
@@ -51,6 +50,7 @@ void RowStream::run(const Starter& starter) {
             started_ = true;
             finished_ = true;
         }
+        finishedFlag_.store(true, std::memory_order_release);
         wake_.notify_one();
         return;
     }
@@ -192,6 +192,8 @@ void RowStream::finish(Chunk* last) {
         errorText_ = std::move(text);
         errorState_ = std::move(state);
     }
+    completeFlag_.store(code == 0 && !stopRequested_, std::memory_order_release);
+    finishedFlag_.store(true, std::memory_order_release);
     wake_.notify_one();
 }
 
@@ -287,7 +289,6 @@ RowStream::Start RowStream::waitStarted(const WaitHook& hook, bool whole) {
             if (done()) {
                 Start start;
                 start.fields = start_.fields;
-                start.count = start_.count;
                 return start;
             }
         }
@@ -312,18 +313,13 @@ bool RowStream::stop() {
     }
     stopRequested_ = true;
     bool complete = false;
-    bool starting = false;
     {
         std::lock_guard lock(mutex_);
         room_.notify_one();
         complete = finished_;
-        starting = !started_;
     }
     if (!complete) {
         session_->interrupt();
-        if (starting && helper_) {
-            helper_->interrupt();  // the starter may still be counting on it
-        }
     }
     reader_.join();
     // A start that failed may leave the SELECT's answer unread on the session.

@@ -36,19 +36,17 @@ public:
         ValueKind kind = ValueKind::Text;
     };
     // How a result began: the result itself (from mysql_use_result, freed by the stream; null
-    // for a statement without rows), its fields, and its row count (-1 when it is not known).
+    // for a statement without rows) and its fields.
     struct Start {
         st_mysql_res* result = nullptr;
         std::vector<Described> fields;
-        qint64 count = -1;
     };
     // Sends the statement and returns its start; throws Error. Runs on the reader thread, so a
-    // slow row count or a slow first answer never blocks the consumer's thread.
+    // slow first answer never blocks the consumer's thread.
     using Starter = std::function<Start()>;
 
-    // Starts a reader thread that runs `starter`, then reads the rows of its result. `helper` is
-    // a second session the starter uses (for a row count) or null; a stop interrupts it too.
-    RowStream(std::shared_ptr<Session> session, std::shared_ptr<Session> helper, Starter starter);
+    // Starts a reader thread that runs `starter`, then reads the rows of its result.
+    RowStream(std::shared_ptr<Session> session, Starter starter);
     ~RowStream();
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
@@ -64,6 +62,11 @@ public:
     const char* value(int field, qsizetype* length) const;
     // Rows read so far (all of them once waitStarted() with `whole` has returned).
     qint64 rowsRead() const { return rowsRead_; }
+    // Whether the reader is done, with every row or with a failure: it no longer waits for the
+    // server. Cheap enough for every row.
+    bool finished() const { return finishedFlag_.load(std::memory_order_acquire); }
+    // Whether every row has arrived without a failure, so rowsRead() is the result's row count.
+    bool complete() const { return completeFlag_.load(std::memory_order_acquire); }
 
     // Ends reading. Returns whether the whole result had arrived, leaving the session clean for
     // the next statement; otherwise the session's socket is shut so the reader ends at once.
@@ -102,10 +105,11 @@ private:
     bool ready() const;  // with mutex_ held: the consumer need not wait
 
     std::shared_ptr<Session> session_;
-    std::shared_ptr<Session> helper_;
     st_mysql_res* result_ = nullptr;
     int fields_ = 0;
     std::atomic<qint64> rowsRead_ = 0;
+    std::atomic<bool> finishedFlag_ = false;
+    std::atomic<bool> completeFlag_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -21,7 +21,7 @@ struct Hit {
     qint64 row = 0;
     int column = kNoColumn;
     // The table's database in the all-databases search, shown before the table; null otherwise.
-    QStringView database;
+    QStringView database = {};
 };
 
 // Room for a cell's text that is made on demand (a row or column number).

@@ -35,6 +35,9 @@ struct SearchRequest {
     // The bytes this run's hits may add to what the sink already holds before the run stops; by
     // default half of the memory available as the run starts (hitMemoryBudget()).
     std::optional<qint64> memoryBudget;
+    // Seconds a read from the server and a login may wait; unset: the connection's defaults.
+    std::optional<int> commandTimeout;
+    std::optional<int> connectionTimeout;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

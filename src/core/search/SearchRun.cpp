@@ -1,7 +1,11 @@
 #include "core/search/SearchRun.h"
 
+#include <QScopeGuard>
+#include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/AppTitle.h"
 #include "core/ProgramEnd.h"
@@ -35,7 +39,19 @@ bool lostConnection(const std::exception& failure) {
     return known && known->connectionLost();
 }
 
+// Tables whose statements may be on their way while the current table is read: enough to keep a
+// link with latency busy, each one costing the server a session. They are sent only once the
+// current table's rows have all arrived, and each holds at most 4 MiB of rows until its turn.
+constexpr int kTablesAhead = 4;
+
 }  // namespace
+
+// One record set of the all-tables search, and the table it was started for.
+struct SearchRun::TableSlot {
+    db::RecordSet records;
+    int table = -1;
+    std::exception_ptr failure;  // of sending it ahead, for its turn
+};
 
 // How a run that logged in, or tried to, ends: the message it shows, if any, and the statement
 // numbers its steps report under.
@@ -67,8 +83,8 @@ bool SearchRun::keepWaiting() const {
 }
 
 void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
-    if (recordCount == 0) {
-        return;
+    if (recordCount <= 0) {
+        return;  // empty, or not counted yet
     }
     const int percent = qRound(double(recordNumber) / double(recordCount) * 100.0);
     if (percent != lastProgress_) {
@@ -136,6 +152,12 @@ SearchRun::Outcome SearchRun::execute() {
                       ? std::numeric_limits<qint64>::max()
                       : held + budget_;
     db::Connection connection;
+    if (request_.commandTimeout) {
+        connection.setCommandTimeout(*request_.commandTimeout);
+    }
+    if (request_.connectionTimeout) {
+        connection.setConnectionTimeout(*request_.connectionTimeout);
+    }
     // While a result's next rows are on their way, the front end stays live; a stop or a program
     // that is ending gives up the wait at once.
     connection.setWaitHook([this] {
@@ -163,7 +185,7 @@ SearchRun::Outcome SearchRun::execute() {
 
     db::RecordSet first;
     db::RecordSet second;
-    Outcome outcome = request_.allTables ? searchAllTables(connection, first)
+    Outcome outcome = request_.allTables ? searchAllTables(connection)
                                          : searchOneTable(connection, first, second);
     // A hit left out in the last record ends the loop as if the run were complete.
     if (memoryFull_ && (outcome == Outcome::Stopped || outcome == Outcome::Finished)) {
@@ -253,7 +275,7 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
         hits_.addColumn(QStringLiteral("Results"), 3000);
@@ -264,14 +286,31 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
         hits_.addColumn(QStringLiteral("Row"), 1500);
         hits_.addColumn(QStringLiteral("Column"), 1500);
     });
+    slots_.resize(kTablesAhead + 1);
+    // Whatever was sent ahead and not reached is given up with the run.
+    const auto closeAll = qScopeGuard([&] {
+        for (TableSlot& slot : slots_) {
+            slot.records.close();
+        }
+    });
     if (request_.allDatabases) {
-        return searchAllDatabases(connection, records);
+        return searchAllDatabases(connection);
     }
-    return searchTables(request_.tables, QString(), connection, records);
+    return searchTables(request_.tables, QString(), connection);
 }
 
+// The tables of one database, one after the other; the statements of the next ones go out while
+// one is read (see searchTable).
 SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QString& database,
-                                           db::Connection& connection, db::RecordSet& records) {
+                                           db::Connection& connection) {
+    for (TableSlot& slot : slots_) {
+        slot.records.close();  // nothing is ahead across databases
+        slot.table = -1;
+        slot.failure = nullptr;
+    }
+    lastStarted_ = -1;
+    tables_ = &tables;
+    database_ = database;
     const int count = int(tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_ || memoryFull_) {
@@ -280,7 +319,7 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
         const QString& table = tables[index];
         feedback_.tableStarted(index, count,
                                database.isEmpty() ? table : database + QLatin1Char('.') + table);
-        const Outcome outcome = searchTable(table, database, connection, records);
+        const Outcome outcome = searchTable(index, connection);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
@@ -300,8 +339,7 @@ QStringList SearchRun::listNames(const QString& statement, db::Connection& conne
 
 // Every database the login can read, one after the other, each listing its tables as its turn
 // comes. A database whose tables cannot be listed is reported once; the search goes on.
-SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection,
-                                                 db::RecordSet& records) {
+SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection) {
     QStringList databases;
     try {
         databases = searchableDatabases(listNames(QStringLiteral("SHOW DATABASES"), connection),
@@ -324,7 +362,7 @@ SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection,
             }
             continue;
         }
-        const Outcome outcome = searchTables(tables, database, connection, records);
+        const Outcome outcome = searchTables(tables, database, connection);
         if (outcome != Outcome::Finished) {
             return outcome;
         }
@@ -332,23 +370,81 @@ SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection,
     return Outcome::Finished;
 }
 
-// One table of the all-tables search. A table that cannot be opened or read is reported once;
-// the search goes on with the next table.
-SearchRun::Outcome SearchRun::searchTable(const QString& table, const QString& database,
-                                          db::Connection& connection, db::RecordSet& records) {
-    const QString name =
-        database.isEmpty() ? quoteIdentifier(table)
-                           : quoteIdentifier(database) + QLatin1Char('.') + quoteIdentifier(table);
+SearchRun::TableSlot& SearchRun::slotOf(int index) {
+    return slots_[size_t(index) % slots_.size()];
+}
+
+void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
+    TableSlot& slot = slotOf(index);
+    slot.table = index;
+    slot.failure = nullptr;
+    lastStarted_ = std::max(lastStarted_, index);
+    const QString& table = (*tables_)[index];
+    const QString name = database_.isEmpty() ? quoteIdentifier(table)
+                                             : quoteIdentifier(database_) + QLatin1Char('.') +
+                                                   quoteIdentifier(table);
     try {
-        records.open(QStringLiteral("select * from ") + name, connection);
+        slot.records.start(
+            QStringLiteral("select * from ") + name, connection,
+            ahead ? db::RecordSet::Counting::WhenNeeded : db::RecordSet::Counting::Now);
+    } catch (const Failure& failure) {
+        // A server that refuses one more session (a limit on a user's connections) may still
+        // take the statement at its turn, on a session the tables before it leave free; one
+        // that is gone or stopped answering is reported then without waiting for it again.
+        if (ahead && !failure.connectionLost()) {
+            slot.table = -1;
+        } else {
+            slot.failure = std::current_exception();
+        }
+    } catch (...) {
+        slot.failure = std::current_exception();
+    }
+}
+
+void SearchRun::startTablesAhead(int current, db::Connection& connection) {
+    const int last = std::min(current + kTablesAhead, int(tables_->size()) - 1);
+    if (lastStarted_ >= last || !slotOf(current).records.allRowsArrived()) {
+        return;
+    }
+    for (int index = lastStarted_ + 1; index <= last; ++index) {
+        startTable(index, connection, true);
+        if (slotOf(index).table != index) {
+            break;  // refused a session: the rest start at their turns
+        }
+    }
+}
+
+// One table of the all-tables search. A table that cannot be opened or read is reported once;
+// the search goes on with the next table. Once the server has sent all of this table's rows, the
+// statements of the next tables go out, so the server and the link work on them while this
+// table's records are tested; their hits still come after this table's.
+SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection) {
+    const QString& table = (*tables_)[index];
+    const QString& database = database_;
+    TableSlot& slot = slotOf(index);
+    db::RecordSet& records = slot.records;
+    if (slot.table != index) {
+        startTable(index, connection, false);
+    }
+    try {
+        if (slot.failure) {
+            std::rethrow_exception(std::exchange(slot.failure, nullptr));
+        }
+        records.finishOpen();
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
+    startTablesAhead(index, connection);
     int line = at("recordCount");
     try {
-        const qint64 recordCount = records.eof() ? 0 : records.recordCount();
+        // The count arrives while the rows stream; until then the bar stays as it is.
+        qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
         for (qint64 recordNumber = 1; !records.eof(); ++recordNumber) {
+            startTablesAhead(index, connection);
             line = at("progress");
+            if (recordCount < 0) {
+                recordCount = records.knownRecordCount();
+            }
             setProgress(recordNumber, recordCount);
             line = at("yield");
             if (!yield()) {
@@ -434,11 +530,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 
     // A selection without records adds no headers, so it keeps the ones that name the rows
     // already listed.
+    // The count arrives while the rows stream; until then the bar stays as it is.
     qint64 recordCount = 0;
     if (!selection.eof()) {
         report_.step(at("clearHeaders"), [&] { hits_.clearColumns(); });
         report_.step(at("headers"), [&] {
-            recordCount = selection.recordCount();
+            recordCount = selection.knownRecordCount();
             const DisplayMode display = options_.displayMode();
             if (display == DisplayMode::EntireRow) {
                 for (int i = 0; i < selection.fieldCount(); ++i) {
@@ -456,6 +553,9 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     try {
         for (qint64 recordNumber = 1; !selection.eof(); ++recordNumber) {
             line = at("tableProgress");
+            if (recordCount < 0) {
+                recordCount = selection.knownRecordCount();
+            }
             setProgress(recordNumber, recordCount);
             line = at("tableYield");
             if (!yield()) {

@@ -58,14 +58,23 @@ private:
     struct Ending;
 
     bool askUserText();
-    Outcome searchAllTables(db::Connection& connection, db::RecordSet& records);
+    struct TableSlot;
+    Outcome searchAllTables(db::Connection& connection);
+    // The tables of one database; `database` is empty for the login's own, whose tables need no
+    // qualifier.
     Outcome searchTables(const QStringList& tables, const QString& database,
-                         db::Connection& connection, db::RecordSet& records);
-    Outcome searchAllDatabases(db::Connection& connection, db::RecordSet& records);
+                         db::Connection& connection);
+    Outcome searchAllDatabases(db::Connection& connection);
     QStringList listNames(const QString& statement, db::Connection& connection);
-    // One table; `database` is empty for the login's own, where the name needs no qualifier.
-    Outcome searchTable(const QString& table, const QString& database, db::Connection& connection,
-                        db::RecordSet& records);
+    // Table `index` of the tables being searched.
+    Outcome searchTable(int index, db::Connection& connection);
+    // Sends the statement of table `index`; `ahead` of its turn, a failure to get a session for
+    // it waits for the turn (see the definition).
+    void startTable(int index, db::Connection& connection, bool ahead);
+    // Once the rows of table `current` have all arrived, sends the statements of the tables after
+    // it, up to kTablesAhead of them.
+    void startTablesAhead(int current, db::Connection& connection);
+    TableSlot& slotOf(int index);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
@@ -103,6 +112,10 @@ private:
     std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
     QString resultText_;
     int lastProgress_ = -1;
+    std::vector<TableSlot> slots_;         // the all-tables search's record sets, taken in turn
+    int lastStarted_ = -1;                 // the last table whose statement was sent
+    const QStringList* tables_ = nullptr;  // the tables being searched, and their database
+    QString database_;
     qint64 hitCount_ = 0;
     std::vector<QStringView> rowTexts_;  // the texts of an entire-row hit
     qint64 budget_ = 0;
