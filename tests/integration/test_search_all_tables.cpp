@@ -491,12 +491,14 @@ private Q_SLOTS:
         fs::test::PrivateServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        // The server is killed while the first view streams (it pauses before row 2500); two
-        // more tables come after it.
+        // The server is killed while the first view streams (it pauses before row 25000); two
+        // more tables come after it. The row count arrives on its own while the rows stream, so
+        // the pause comes late enough for the progress to pass 10% whenever the count comes.
         QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
                              "CREATE TABLE t (id INT PRIMARY KEY, t VARCHAR(60));"
-                             "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_3000;"
-                             "CREATE VIEW a1 AS SELECT id, IF(id = 2500, SLEEP(30), 0) AS s FROM t;"
+                             "INSERT INTO t SELECT seq, REPEAT('x', 50) FROM seq_1_to_30000;"
+                             "CREATE VIEW a1 AS SELECT id, IF(id = 25000, SLEEP(30), 0) AS s "
+                             "FROM t;"
                              "CREATE VIEW a2 AS SELECT * FROM t;",
                              &error),
                  qPrintable(error));
