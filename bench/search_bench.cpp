@@ -236,6 +236,14 @@ QString sessionCipher() {
     return cipher.isEmpty() ? QStringLiteral("plain text") : cipher;
 }
 
+// The bytes the server has sent to all its clients so far.
+qint64 serverBytesSent() {
+    fs::db::Connection connection;
+    connection.open(fs::BuildConnectionString(profile(QString())));
+    fs::db::RecordSet rows = connection.execute("SHOW GLOBAL STATUS LIKE 'Bytes_sent'");
+    return rows.eof() ? 0 : rows.field(1).text.toLongLong();
+}
+
 struct Phase {
     const char* key;
     QByteArray label;
@@ -274,15 +282,21 @@ PhaseFigures runPhase(const Phase& phase, int runs, fs::LoginWindow& login,
     std::vector<double> cpus;
     double stall = 0;
     qint64 hits = 0;
+    qint64 floorBytes = 0;
+    qint64 searchBytes = 0;
     for (int run = 0; run < runs; ++run) {
+        const qint64 floorStart = serverBytesSent();
         floors.push_back(clientSeconds(phase.database, phase.floorStatements));
+        floorBytes = serverBytesSent() - floorStart;
         if (!phase.counted.isEmpty()) {
             counts.push_back(clientSeconds(phase.database, "SELECT COUNT(*) FROM (select * from " +
                                                                phase.counted + ") AS counted"));
         }
+        const qint64 searchStart = serverBytesSent();
         const double cpuBefore = cpuSeconds();
         const SearchFigures figures = search(window, ui, phase.criterion, phase.userText);
         cpus.push_back(cpuSeconds() - cpuBefore);
+        searchBytes = serverBytesSent() - searchStart;
         searches.push_back(figures.seconds);
         growths.push_back(figures.growthMiB);
         stall = std::max(stall, figures.stallMs);
@@ -307,6 +321,8 @@ PhaseFigures runPhase(const Phase& phase, int runs, fs::LoginWindow& login,
             "%7.3f))\n",
             c.median, c.min, c.max);
     }
+    std::printf("  bytes sent by the server: floor %.2f MB, search %.2f MB (%.3f x)\n",
+                floorBytes / 1e6, searchBytes / 1e6, double(searchBytes) / double(floorBytes));
     const double ratio = s.median / f.median;
     std::printf(
         "  ratio %.2f x (target <= %.1f x: %s)  memory growth median %.1f MiB "

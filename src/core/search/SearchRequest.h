@@ -29,6 +29,9 @@ struct SearchRequest {
     criteria::CompareMode compareMode = criteria::CompareMode::CaseInsensitive;
     // The user-specified characters when the front end already has them; otherwise the run asks.
     std::optional<QString> userText;
+    // Whether the server leaves out the values the criterion cannot hit (see NarrowedSelect).
+    // The hits are the same either way; off only to compare against the plain statements.
+    bool narrowRows = true;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

@@ -7,6 +7,7 @@
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
+#include "core/search/NarrowedTable.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
 
@@ -226,6 +227,20 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
 
+void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional<QString>& table) {
+    if (!request_.narrowRows) {
+        return;
+    }
+    try {
+        catalog_.read(connection, table);
+    } catch (const std::exception&) {
+        // Only a shortcut is lost: every table is read with its plain statement. A lost
+        // connection or a stop shows in the statement that follows.
+        return;
+    }
+    narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_);
+}
+
 SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::RecordSet& records) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
@@ -234,6 +249,7 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
         hits_.addColumn(QStringLiteral("Row"), 1500);
         hits_.addColumn(QStringLiteral("Column"), 1500);
     });
+    prepareNarrowing(connection, std::nullopt);
     const int count = int(request_.tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_) {
@@ -253,8 +269,14 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection, db::Re
 // the search goes on with the next table.
 SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& connection,
                                           db::RecordSet& records) {
+    const std::vector<TableColumn>* columns = catalog_.columns(table);
+    NarrowedTable reader(narrowing_.get(), columns ? std::optional(*columns) : std::nullopt,
+                         QStringLiteral("*"), quoteIdentifier(table));
+    const auto cellsFor = [](std::optional<Criterion> criterion) {
+        return NarrowingOptions{criterion, DisplayMode::ExactCells};
+    };
     try {
-        records.open(QStringLiteral("select * from ") + quoteIdentifier(table), connection);
+        reader.open(cellsFor(options_.criterion()), records, connection);
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
@@ -271,6 +293,14 @@ SearchRun::Outcome SearchRun::searchTable(const QString& table, db::Connection& 
             }
             line = at("criterion");
             const std::optional<Criterion> criterion = options_.criterion();
+            if (!reader.follow(cellsFor(criterion), recordNumber, records, connection,
+                               [this] { return yield(); })) {
+                records.close();
+                return Outcome::Stopped;
+            }
+            if (records.eof()) {
+                break;  // the table lost records since it was opened
+            }
             if (criterion) {
                 const int fields = records.fieldCount();
                 for (int field = 0; field < fields; ++field) {
@@ -312,11 +342,14 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     selectList.chop(1);
     const QString table = quoteIdentifier(request_.table);
-    if (!report_.step(at("openSelection"), [&] {
-            selection.open(
-                QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
-                connection);
-        })) {
+    prepareNarrowing(connection, request_.table);
+    NarrowedTable reader(narrowing_.get(), catalog_.columns(request_.table, request_.fields),
+                         selectList, table);
+    const auto optionsNow = [this] {
+        return NarrowingOptions{options_.criterion(), options_.displayMode()};
+    };
+    if (!report_.step(at("openSelection"),
+                      [&] { reader.open(optionsNow(), selection, connection); })) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
@@ -374,11 +407,18 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                 return Outcome::Stopped;
             }
             line = at("tableTest");
-            const DisplayMode display = options_.displayMode();
-            if (display == DisplayMode::EntireRow) {
-                testEntireRow(selection);
-            } else if (display == DisplayMode::ExactCells) {
-                testExactCells(selection, recordNumber, layoutColumns);
+            const NarrowingOptions options = optionsNow();
+            if (!reader.follow(options, recordNumber, selection, connection,
+                               [this] { return yield(); })) {
+                return Outcome::Stopped;
+            }
+            if (selection.eof()) {
+                break;  // the table lost records since it was opened
+            }
+            if (options.display == DisplayMode::EntireRow) {
+                testEntireRow(selection, options.criterion);
+            } else if (options.display == DisplayMode::ExactCells) {
+                testExactCells(selection, recordNumber, layoutColumns, options.criterion);
             }
             line = at("tableNextRecord");
             selection.moveNext();
@@ -395,8 +435,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 }
 
 void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                               const std::vector<QString>& layoutColumns) {
-    const std::optional<Criterion> criterion = options_.criterion();
+                               const std::vector<QString>& layoutColumns,
+                               std::optional<Criterion> criterion) {
     if (!criterion) {
         return;
     }
@@ -414,8 +454,7 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
 
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
-void SearchRun::testEntireRow(db::RecordSet& selection) {
-    const std::optional<Criterion> criterion = options_.criterion();
+void SearchRun::testEntireRow(db::RecordSet& selection, std::optional<Criterion> criterion) {
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;
     }

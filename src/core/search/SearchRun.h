@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "core/criteria/ValueText.h"
 #include "core/report/ErrorReport.h"
 #include "core/search/SearchRequest.h"
+#include "core/search/TableCatalog.h"
 
 namespace fs {
 
 class HitSink;
+class Narrowing;
 class SearchFeedback;
 namespace db {
 class Connection;
@@ -60,8 +63,12 @@ private:
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                        const std::vector<QString>& layoutColumns);
-    void testEntireRow(db::RecordSet& selection);
+                        const std::vector<QString>& layoutColumns,
+                        std::optional<criteria::Criterion> criterion);
+    void testEntireRow(db::RecordSet& selection, std::optional<criteria::Criterion> criterion);
+    // Prepares the narrowed statements of the run: the catalog of the tables' columns (of
+    // `table` alone for a one-table search). Without it every statement is the plain one.
+    void prepareNarrowing(db::Connection& connection, const std::optional<QString>& table);
     // What a failure while a table's records are read means for the run; `at` is the statement
     // that failed. The failure is reported unless a stop caused it.
     Outcome readFailed(const std::exception& failure, int at);
@@ -87,6 +94,8 @@ private:
     ErrorReport report_;
     QString userText_;
     criteria::ValueTextConverter converter_;
+    std::unique_ptr<Narrowing> narrowing_;
+    TableCatalog catalog_;
     std::vector<QString> scratch_;  // one conversion buffer per field
     std::optional<criteria::Criterion> rawDecidesFor_;
     std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
