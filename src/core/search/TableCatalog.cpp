@@ -37,15 +37,19 @@ std::optional<ValueKind> kindOfDataType(const QString& dataType, const QString& 
 void TableCatalog::read(db::Connection& connection, const std::optional<QString>& table) {
     tables_.clear();
     // Invisible columns are not part of `select *`; the name is compared exactly afterwards, as
-    // the catalog's collation ignores case.
+    // the catalog's collation ignores case. In brackets, the query is read whole without the row
+    // count a record set sends beside a plain SELECT: that second, concurrent evaluation of
+    // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
+    // temporary table of one of the two.
     QString statement = QStringLiteral(
-        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
+        "(SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
         "AND EXTRA NOT LIKE '%INVISIBLE%'");
     if (table) {
         statement += QStringLiteral(" AND TABLE_NAME = _utf8mb4 X'") +
                      QString::fromLatin1(table->toUtf8().toHex()) + u'\'';
     }
+    statement += u')';
     db::RecordSet rows;
     rows.open(statement, connection);
     QHash<QString, std::vector<std::pair<qint64, TableColumn>>> read;
