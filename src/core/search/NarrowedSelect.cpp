@@ -24,6 +24,17 @@ QString textLiteral(const QString& text) {
     return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex()) + u'\'';
 }
 
+// The bytes of a text or binary value as the client receives them.
+QString bytesOf(const TableColumn& column, const QString& name) {
+    if (column.kind == ValueKind::Binary) {
+        return name;
+    }
+    if (column.utf8Bytes) {
+        return QStringLiteral("BINARY ") + name;  // no conversion, so less server time
+    }
+    return QStringLiteral("CAST(CONVERT(") + name + QStringLiteral(" USING utf8mb4) AS BINARY)");
+}
+
 bool isTextual(const TableColumn& column) {
     return column.known && (column.kind == ValueKind::Text || column.kind == ValueKind::Binary);
 }
@@ -171,9 +182,7 @@ struct Narrowing::Needle {
         if (!exactBytes || (binary && inHex)) {
             return {};
         }
-        const QString raw = binary ? name
-                                   : QStringLiteral("CAST(CONVERT(") + name +
-                                         QStringLiteral(" USING utf8mb4) AS BINARY)");
+        const QString raw = bytesOf(column, name);
         if (mode == CompareMode::CaseSensitive) {
             return QStringLiteral("INSTR(") + raw + u',' + bytesLiteral(bytes) + u')';
         }
@@ -195,8 +204,7 @@ struct Narrowing::Needle {
         if (!exactBytes || !column.known || column.kind != ValueKind::Text) {
             return {};  // binary values may show as hexadecimal instead
         }
-        return QStringLiteral("INSTR(CAST(CONVERT(") + name +
-               QStringLiteral(" USING utf8mb4) AS BINARY),") + bytesLiteral(bytes) + u')';
+        return QStringLiteral("INSTR(") + bytesOf(column, name) + u',' + bytesLiteral(bytes) + u')';
     }
 };
 

@@ -23,6 +23,9 @@ struct TableColumn {
     ValueKind kind = ValueKind::Text;
     // Whether `kind` comes from a type this code knows; an unknown type is always sent as it is.
     bool known = false;
+    // A text whose stored bytes are the UTF-8 the client receives (utf8mb4, utf8mb3, ascii), so
+    // they can be compared without a conversion.
+    bool utf8Bytes = false;
 };
 
 // What a statement is narrowed for: the options a run reads again for every record.

@@ -63,6 +63,10 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
         const std::optional<ValueKind> kind =
             kindOfDataType(rows.field(2).text.toString(), rows.field(3).text.toString());
         column.known = kind.has_value();
+        const QString charset = rows.field(3).text.toString().toLower();
+        column.utf8Bytes = column.known && kind == ValueKind::Text &&
+                           (charset == u"utf8mb4" || charset == u"utf8mb3" || charset == u"utf8" ||
+                            charset == u"ascii");
         column.kind = kind.value_or(ValueKind::Text);
         read[name].emplace_back(rows.field(4).text.toLongLong(), std::move(column));
     }
