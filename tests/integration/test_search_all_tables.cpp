@@ -504,7 +504,9 @@ private Q_SLOTS:
                  qPrintable(error));
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(server.profile("p"));
-        chooseCriterion(window, Criterion::ContainingSpaces);
+        // Digits, which numbers may hold: the server sends the view's values, so it evaluates
+        // the pausing column rather than leaving it out.
+        chooseCriterion(window, Criterion::ContainingDigits);
         if (!table.isEmpty()) {
             fs::chooseRow(*tableChooser(window), tableChooser(window)->findText(table));
         }

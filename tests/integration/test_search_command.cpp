@@ -296,17 +296,19 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         // Far more of b than the socket and the reader's buffers hold, so a frozen server
-        // leaves the command waiting inside b.
+        // leaves the command waiting inside b; long rows, so its rows stream for far longer than
+        // they take to count.
         QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
                              "CREATE TABLE a (t VARCHAR(20));"
-                             "INSERT INTO a VALUES ('1\t'), ('none'), ('2\t');"
+                             "INSERT INTO a VALUES ('1'), ('none'), ('2');"
                              "CREATE TABLE b (t VARCHAR(120));"
-                             "INSERT INTO b SELECT IF(seq = 1, 'b\tfirst', REPEAT('x', 100)) "
+                             "INSERT INTO b SELECT IF(seq = 1, '3', REPEAT('x', 100)) "
                              "FROM seq_1_to_300000;",
                              &error),
                  qPrintable(error));
         Command command(server.profile("p"));
-        command.start({"--criterion", "tabs", "--quiet", "--text", command.path("hits.txt")});
+        // Values made of digits: a criterion the server cannot narrow text for, so b is sent whole.
+        command.start({"--criterion", "digits", "--quiet", "--text", command.path("hits.txt")});
         QElapsedTimer waited;
         waited.start();
         while (running(server.profile(), "select * from `b`") == 0 && waited.elapsed() < 30000) {
@@ -325,8 +327,7 @@ private Q_SLOTS:
         QVERIFY2(finished.err.contains("hit(s) found so far are kept"), finished.err.constData());
         // a's two hits, and b's one if it arrived before the server froze.
         const QByteArray hits = readAll(command.path("hits.txt"));
-        QVERIFY2(hits == "1\t\r\n2\t\r\n" || hits == "1\t\r\n2\t\r\nb\tfirst\r\n",
-                 hits.constData());
+        QVERIFY2(hits == "1\r\n2\r\n" || hits == "1\r\n2\r\n3\r\n", hits.constData());
         // Far below the 30 s read time-out: the stop ended the wait itself.
         QVERIFY2(stopMs < 5000, qPrintable(QString::number(stopMs)));
         qInfo("stopped %lld ms after SIGINT", stopMs);

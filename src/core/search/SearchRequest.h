@@ -38,6 +38,9 @@ struct SearchRequest {
     // Seconds a read from the server and a login may wait; unset: the connection's defaults.
     std::optional<int> commandTimeout;
     std::optional<int> connectionTimeout;
+    // Whether the server leaves out the values the criterion cannot hit (see NarrowedSelect).
+    // The hits are the same either way; off only to compare against the plain statements.
+    bool narrowRows = true;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

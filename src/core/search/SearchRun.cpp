@@ -15,6 +15,7 @@
 #include "core/db/SqlText.h"
 #include "core/discovery/DatabaseScope.h"
 #include "core/search/MemoryBudget.h"
+#include "core/search/NarrowedTable.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
 
@@ -34,6 +35,11 @@ QString describe(const std::exception& failure) {
     return QString::fromLocal8Bit(failure.what());
 }
 
+// The all-tables search tests every value on its own.
+NarrowingOptions exactCells(std::optional<Criterion> criterion) {
+    return NarrowingOptions{criterion, DisplayMode::ExactCells};
+}
+
 bool lostConnection(const std::exception& failure) {
     const auto* known = dynamic_cast<const Failure*>(&failure);
     return known && known->connectionLost();
@@ -49,6 +55,7 @@ constexpr int kTablesAhead = 4;
 // One record set of the all-tables search, and the table it was started for.
 struct SearchRun::TableSlot {
     db::RecordSet records;
+    std::optional<NarrowedTable> reader;  // what `records` reads, narrowed where it can be
     int table = -1;
     std::exception_ptr failure;  // of sending it ahead, for its turn
 };
@@ -275,6 +282,24 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
 
+void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional<QString>& table,
+                                 const QString& database) {
+    if (!request_.narrowRows) {
+        return;
+    }
+    try {
+        catalog_.read(connection, table, database);
+    } catch (const std::exception&) {
+        // Only a shortcut is lost: every table is read with its plain statement. A lost
+        // connection or a stop shows in the statement that follows.
+        catalog_ = TableCatalog();
+        return;
+    }
+    if (!narrowing_) {
+        narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_);
+    }
+}
+
 SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
@@ -311,6 +336,7 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
     lastStarted_ = -1;
     tables_ = &tables;
     database_ = database;
+    prepareNarrowing(connection, std::nullopt, database);
     const int count = int(tables.size());
     for (int index = 0; index < count; ++index) {
         if (stopRequested_ || memoryFull_) {
@@ -383,9 +409,14 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
     const QString name = database_.isEmpty() ? quoteIdentifier(table)
                                              : quoteIdentifier(database_) + QLatin1Char('.') +
                                                    quoteIdentifier(table);
+    const std::vector<TableColumn>* columns = catalog_.columns(table);
+    slot.reader.emplace(narrowing_.get(), columns ? std::optional(*columns) : std::nullopt,
+                        QStringLiteral("*"), name);
     try {
+        // Narrowed for the criterion as the statement goes out; a change by the table's turn is
+        // followed there.
         slot.records.start(
-            QStringLiteral("select * from ") + name, connection,
+            slot.reader->prepare(exactCells(options_.criterion())), connection,
             ahead ? db::RecordSet::Counting::WhenNeeded : db::RecordSet::Counting::Now);
     } catch (const Failure& failure) {
         // A server that refuses one more session (a limit on a user's connections) may still
@@ -431,6 +462,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
             std::rethrow_exception(std::exchange(slot.failure, nullptr));
         }
         records.finishOpen();
+        slot.reader->settle(records, connection);
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
@@ -453,6 +485,14 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
             }
             line = at("criterion");
             const std::optional<Criterion> criterion = options_.criterion();
+            if (!slot.reader->follow(exactCells(criterion), recordNumber, records, connection,
+                                     [this] { return yield(); })) {
+                records.close();
+                return Outcome::Stopped;
+            }
+            if (records.eof()) {
+                break;  // the table lost records since it was opened
+            }
             if (criterion) {
                 const int fields = records.fieldCount();
                 for (int field = 0; field < fields; ++field) {
@@ -496,11 +536,14 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     selectList.chop(1);
     const QString table = quoteIdentifier(request_.table);
-    if (!report_.step(at("openSelection"), [&] {
-            selection.open(
-                QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table,
-                connection);
-        })) {
+    prepareNarrowing(connection, request_.table, QString());
+    NarrowedTable reader(narrowing_.get(), catalog_.columns(request_.table, request_.fields),
+                         selectList, table);
+    const auto optionsNow = [this] {
+        return NarrowingOptions{options_.criterion(), options_.displayMode()};
+    };
+    if (!report_.step(at("openSelection"),
+                      [&] { reader.open(optionsNow(), selection, connection); })) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
@@ -562,11 +605,18 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                 return Outcome::Stopped;
             }
             line = at("tableTest");
-            const DisplayMode display = options_.displayMode();
-            if (display == DisplayMode::EntireRow) {
-                testEntireRow(selection);
-            } else if (display == DisplayMode::ExactCells) {
-                testExactCells(selection, recordNumber, layoutColumns);
+            const NarrowingOptions options = optionsNow();
+            if (!reader.follow(options, recordNumber, selection, connection,
+                               [this] { return yield(); })) {
+                return Outcome::Stopped;
+            }
+            if (selection.eof()) {
+                break;  // the table lost records since it was opened
+            }
+            if (options.display == DisplayMode::EntireRow) {
+                testEntireRow(selection, options.criterion);
+            } else if (options.display == DisplayMode::ExactCells) {
+                testExactCells(selection, recordNumber, layoutColumns, options.criterion);
             }
             line = at("tableNextRecord");
             selection.moveNext();
@@ -583,8 +633,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
 }
 
 void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                               const std::vector<int>& layoutColumns) {
-    const std::optional<Criterion> criterion = options_.criterion();
+                               const std::vector<int>& layoutColumns,
+                               std::optional<Criterion> criterion) {
     if (!criterion) {
         return;
     }
@@ -602,8 +652,7 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
 
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
-void SearchRun::testEntireRow(db::RecordSet& selection) {
-    const std::optional<Criterion> criterion = options_.criterion();
+void SearchRun::testEntireRow(db::RecordSet& selection, std::optional<Criterion> criterion) {
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;
     }

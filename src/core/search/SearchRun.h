@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/report/ErrorReport.h"
 #include "core/results/HitStore.h"
 #include "core/search/SearchRequest.h"
+#include "core/search/TableCatalog.h"
 
 namespace fs {
 
@@ -78,8 +80,14 @@ private:
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                        const std::vector<int>& layoutColumns);
-    void testEntireRow(db::RecordSet& selection);
+                        const std::vector<int>& layoutColumns,
+                        std::optional<criteria::Criterion> criterion);
+    void testEntireRow(db::RecordSet& selection, std::optional<criteria::Criterion> criterion);
+    // Prepares the narrowed statements: the catalog of the columns of `database`'s tables (the
+    // login's own when empty; of `table` alone for a one-table search). Without it every
+    // statement is the plain one.
+    void prepareNarrowing(db::Connection& connection, const std::optional<QString>& table,
+                          const QString& database);
     // What a failure while a table's records are read means for the run; `at` is the statement
     // that failed. The failure is reported unless a stop caused it.
     Outcome readFailed(const std::exception& failure, int at);
@@ -107,6 +115,8 @@ private:
     QString userText_;
     QRegularExpression pattern_;  // the user text compiled, for the pattern criterion
     criteria::ValueTextConverter converter_;
+    std::unique_ptr<Narrowing> narrowing_;
+    TableCatalog catalog_;
     std::vector<QString> scratch_;  // one conversion buffer per field
     std::optional<criteria::Criterion> rawDecidesFor_;
     std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
