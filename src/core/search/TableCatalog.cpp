@@ -42,12 +42,14 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
     // count a record set sends beside a plain SELECT: that second, concurrent evaluation of
     // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
     // temporary table of one of the two.
+    const QString schema = database.isEmpty()
+                               ? QStringLiteral("DATABASE()")
+                               : QStringLiteral("_utf8mb4 X'") +
+                                     QString::fromLatin1(database.toUtf8().toHex()) + u'\'';
     QString statement = QStringLiteral(
         "(SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ");
-    statement += database.isEmpty() ? QStringLiteral("DATABASE()")
-                                    : QStringLiteral("_utf8mb4 X'") +
-                                          QString::fromLatin1(database.toUtf8().toHex()) + u'\'';
+    statement += schema;
     statement += QStringLiteral(" AND EXTRA NOT LIKE '%INVISIBLE%'");
     if (table) {
         statement += QStringLiteral(" AND TABLE_NAME = _utf8mb4 X'") +
@@ -82,6 +84,17 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
         for (auto& [position, column] : columns) {
             ordered.push_back(std::move(column));
         }
+    }
+    // A login with rights on some columns of a table only sees those in the catalog, while
+    // `select *` would fail for the others: such a table keeps its plain statement, so it fails
+    // (and is reported) as it would without narrowing.
+    db::RecordSet partial;
+    partial.open(QStringLiteral("(SELECT DISTINCT TABLE_NAME FROM "
+                                "information_schema.COLUMN_PRIVILEGES WHERE TABLE_SCHEMA = ") +
+                     schema + u')',
+                 connection);
+    for (; !partial.eof(); partial.moveNext()) {
+        tables_.remove(partial.field(0).text.toString());
     }
 }
 
