@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchUi.h"
 #include "Measure.h"
+#include "MixedTable.h"
 #include "core/criteria/Criterion.h"
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
@@ -63,46 +65,8 @@ void exec(const QString& database, const QStringList& statements) {
 void createTable(qint64 rows) {
     exec(QString(), {"DROP DATABASE IF EXISTS " + kDatabase,
                      "CREATE DATABASE " + kDatabase + " CHARACTER SET utf8mb4"});
-    exec(kDatabase,
-         {"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
-          "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
-          QStringLiteral(
-              "INSERT INTO t SELECT seq, CONCAT('name ', seq), "
-              "CONCAT('C', LPAD(seq MOD 100000, 6, '0')), seq MOD 1000, (seq MOD 100000) / 100, "
-              "'2024-01-01 00:00:00' + INTERVAL seq SECOND, "
-              "CASE WHEN seq MOD 10 = 0 THEN NULL "
-              "WHEN seq MOD 1000 = 1 THEN CONCAT('tab\\there ', seq) "
-              "WHEN seq MOD 1000 = 2 THEN CONCAT('line\\r\\nbreak ', seq) "
-              "ELSE CONCAT('plain note ', seq) END, "
-              "ELT(1 + seq MOD 4, 'Zürich', 'Köln', '東京', 'Lyon') FROM seq_1_to_%1")
-              .arg(rows)});
+    exec(kDatabase, mixedTableStatements(rows));
 }
-
-// Answers the save dialog with a fixed name and the overwrite question with Yes; keeps only the
-// clipboard text's size; processes events like the real program.
-class HitsBenchUi final : public fs::UiServices {
-public:
-    QString saveName;
-    qsizetype clipboardChars = 0;
-    QString lastMessage;
-
-    Answer showMessage(QWidget*, const QString& text, const QString&, Buttons, Icon) override {
-        lastMessage = text;
-        return Answer::Yes;
-    }
-    std::optional<QString> promptText(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString askSaveFileName(QWidget*, const QString&, const QStringList&) override {
-        return saveName;
-    }
-    void setClipboardText(const QString& text) override { clipboardChars = text.size(); }
-    void processEvents() override { real_.processEvents(); }
-    void yield() override { real_.yield(); }
-
-private:
-    fs::QtUiServices real_;
-};
 
 template <class Control>
 Control& control(QWidget& window, const char* name) {
@@ -146,7 +110,7 @@ int main(int argc, char* argv[]) {
     }
 
     QTemporaryDir dir;
-    HitsBenchUi ui;
+    BenchUi ui;
     fs::SettingsStore settings(dir.filePath("settings.conf"));
     fs::AppContext context{ui, settings, dir.path(), 0};
     fs::Application program(context);

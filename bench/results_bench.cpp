@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "BenchUi.h"
 #include "Measure.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
@@ -17,32 +18,6 @@
 #include "gui/shell/WindowPointer.h"
 
 namespace {
-
-// Answers the save dialog with a fixed name and the overwrite question with Yes; processes
-// events like the real program.
-class ResultsBenchUi final : public fs::UiServices {
-public:
-    QString saveName;
-    qsizetype clipboardChars = 0;
-    int messages = 0;
-
-    Answer showMessage(QWidget*, const QString&, const QString&, Buttons, Icon) override {
-        ++messages;
-        return Answer::Yes;
-    }
-    std::optional<QString> promptText(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString askSaveFileName(QWidget*, const QString&, const QStringList&) override {
-        return saveName;
-    }
-    void setClipboardText(const QString& text) override { clipboardChars = text.size(); }
-    void processEvents() override { real_.processEvents(); }
-    void yield() override { real_.yield(); }
-
-private:
-    fs::QtUiServices real_;
-};
 
 void print(const char* what, double seconds, const QString& detail) {
     std::printf("%-34s %8.3f s   peak RSS %7.1f MiB   %s\n", what, seconds, peakMemoryMiB(),
@@ -61,7 +36,7 @@ int main(int argc, char* argv[]) {
     QWidget window;
     fs::WindowPointer pointer(window);
     fs::ResultsModel results;
-    ResultsBenchUi ui;
+    BenchUi ui;
     const fs::ResultsActionContext context{ui, &window, pointer, results};
     QTemporaryDir dir;
 

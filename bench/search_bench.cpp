@@ -42,6 +42,7 @@
 #include "BenchUi.h"
 #include "DelayRelay.h"
 #include "Measure.h"
+#include "MixedTable.h"
 #include "ServerCounters.h"
 #include "SessionOptions.h"
 #include "core/criteria/Criterion.h"
@@ -104,19 +105,7 @@ void recreate(const QString& database) {
 // thousand) and CR LF, and non-ASCII city names.
 void createMixedTable(const QString& database, qint64 rows) {
     recreate(database);
-    exec(database,
-         {"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
-          "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
-          QStringLiteral(
-              "INSERT INTO t SELECT seq, CONCAT('name ', seq), "
-              "CONCAT('C', LPAD(seq MOD 100000, 6, '0')), seq MOD 1000, (seq MOD 100000) / 100, "
-              "'2024-01-01 00:00:00' + INTERVAL seq SECOND, "
-              "CASE WHEN seq MOD 10 = 0 THEN NULL "
-              "WHEN seq MOD 1000 = 1 THEN CONCAT('tab\\there ', seq) "
-              "WHEN seq MOD 1000 = 2 THEN CONCAT('line\\r\\nbreak ', seq) "
-              "ELSE CONCAT('plain note ', seq) END, "
-              "ELT(1 + seq MOD 4, 'Zürich', 'Köln', '東京', 'Lyon') FROM seq_1_to_%1")
-              .arg(rows)});
+    exec(database, mixedTableStatements(rows));
 }
 
 QString tableName(int i) {
