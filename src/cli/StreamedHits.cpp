@@ -74,13 +74,17 @@ void StreamedHits::appendHit(const Hit& hit) {
     }
 }
 
-void StreamedHits::appendRow(const QStringView* texts, qsizetype count) {
+void StreamedHits::appendRow(const QStringView* texts, qsizetype count, const RowKey& key) {
     ++hits_;
     // The saves write a row's first cell; a row without cells has an empty one.
     write(count > 0 ? texts[0] : QStringView());
     if (kept_) {
-        kept_->appendRow(texts, count);
+        kept_->appendRow(texts, count, key);
     }
+}
+
+quint32 StreamedHits::addNaming(const RowNaming& naming) {
+    return kept_ ? kept_->addNaming(naming) : 0;
 }
 
 void StreamedHits::publish() {}

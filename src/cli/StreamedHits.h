@@ -33,7 +33,8 @@ public:
     void clearColumns() override;
     void addColumn(const QString& header, int widthTwips) override;
     void appendHit(const Hit& hit) override;
-    void appendRow(const QStringView* texts, qsizetype count) override;
+    void appendRow(const QStringView* texts, qsizetype count, const RowKey& key) override;
+    quint32 addNaming(const RowNaming& naming) override;
     void publish() override;
     qint64 bytesHeld() const override;
 

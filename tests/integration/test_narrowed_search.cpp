@@ -37,7 +37,8 @@ public:
         record({hit.value.toString(), hit.table.toString(), QString::number(hit.row),
                 hit.column == fs::Hit::kNoColumn ? QString() : QString::number(hit.column)});
     }
-    void appendRow(const QStringView* texts, qsizetype count) override {
+    quint32 addNaming(const fs::RowNaming&) override { return 0; }
+    void appendRow(const QStringView* texts, qsizetype count, const fs::RowKey&) override {
         QStringList cells;
         for (qsizetype i = 0; i < count; ++i) {
             cells << texts[i].toString();

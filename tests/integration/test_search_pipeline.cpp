@@ -29,7 +29,8 @@ public:
         rows << QStringList{hit.value.toString(), hit.table.toString(), QString::number(hit.row),
                             QString::number(hit.column)};
     }
-    void appendRow(const QStringView* texts, qsizetype count) override {
+    quint32 addNaming(const fs::RowNaming&) override { return 0; }
+    void appendRow(const QStringView* texts, qsizetype count, const fs::RowKey&) override {
         QStringList cells;
         for (qsizetype i = 0; i < count; ++i) {
             cells << texts[i].toString();

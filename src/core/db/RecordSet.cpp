@@ -137,6 +137,7 @@ std::vector<RowStream::Described> describe(MYSQL_RES* result) {
         columns[size_t(i)].name =
             QString::fromUtf8(described[i].name, qsizetype(described[i].name_length));
         columns[size_t(i)].kind = kindOf(described[i]);
+        columns[size_t(i)].singlePrecision = described[i].type == MYSQL_TYPE_FLOAT;
     }
     return columns;
 }
@@ -323,6 +324,7 @@ void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         columns_[i].name = fields[i].name;
         columns_[i].kind = fields[i].kind;
+        columns_[i].literal = literalKindOf(fields[i].kind, fields[i].singlePrecision);
     }
 }
 
@@ -411,6 +413,11 @@ FieldValue RecordSet::field(int index) {
     }
     return FieldValue{column.isNull, column.kind,
                       column.isNull ? QStringView() : QStringView(column.text)};
+}
+
+const char* RecordSet::rawField(int index, qsizetype* length) const {
+    *length = 0;
+    return eof_ ? nullptr : stream_->value(index, length);
 }
 
 void RecordSet::moveNext() {

@@ -9,6 +9,7 @@
 #include "core/db/Connection.h"
 #include "core/db/RowCount.h"
 #include "core/db/RowStream.h"
+#include "core/db/SqlText.h"
 #include "core/db/ValueKind.h"
 
 namespace fs::db {
@@ -70,12 +71,17 @@ public:
     const QString& fieldName(int index) const { return columns_.at(size_t(index)).name; }
     ValueKind fieldKind(int index) const { return columns_[size_t(index)].kind; }
     FieldValue field(int index);
+    // The current record's value of field `index` as the server sent it (nullptr for NULL), and
+    // how to write it back as a literal.
+    const char* rawField(int index, qsizetype* length) const;
+    LiteralKind fieldLiteralKind(int index) const { return columns_[size_t(index)].literal; }
     void moveNext();
 
 private:
     struct Column {
         QString name;
         ValueKind kind = ValueKind::Text;
+        LiteralKind literal = LiteralKind::Text;
         bool decoded = false;
         bool isNull = true;
         QString text;  // the decoded value, rebuilt in place

@@ -34,6 +34,7 @@ public:
     struct Described {
         QString name;
         ValueKind kind = ValueKind::Text;
+        bool singlePrecision = false;  // FLOAT, whose digits name a float rather than a double
     };
     // How a result began: the result itself (from mysql_use_result, freed by the stream; null
     // for a statement without rows) and its fields.

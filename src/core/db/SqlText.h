@@ -2,10 +2,29 @@
 
 #include <QString>
 
+#include "core/db/ValueKind.h"
+
 namespace fs {
 
 // A table or field name between backquotes. A backquote inside the name is doubled, so any name
 // stays one identifier; names without backquotes come out exactly as they stand.
 QString quoteIdentifier(const QString& name);
+
+// How a value the server sent as text is written back as a literal for the same value.
+enum class LiteralKind {
+    Verbatim,         // integers, decimals, doubles: the server's own digits
+    SinglePrecision,  // FLOAT: its digits name the float, not the double a bare number would be
+    Text,             // a character string, whatever it holds
+    Bytes,            // a binary string
+    Quoted,           // dates and times, in the server's own form
+    Bits,             // BIT(n): its bytes, most significant first, as an unsigned number
+};
+
+LiteralKind literalKindOf(ValueKind kind, bool singlePrecision);
+
+// Appends the value whose raw text is `raw` (null: SQL NULL) as a literal that means that value
+// in any session: whatever its sql_mode (backslashes are never written inside quotes) and its
+// character set (a text that is not plain ASCII carries its character set with it).
+void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype length);
 
 }  // namespace fs

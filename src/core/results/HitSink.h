@@ -18,8 +18,11 @@ public:
     virtual void addColumn(const QString& header, int widthTwips) = 0;
     // A hit of the all-tables search (with its table) or of the one-table search's exact cells.
     virtual void appendHit(const Hit& hit) = 0;
-    // A hit of the entire-row display: the row's value texts.
-    virtual void appendRow(const QStringView* texts, qsizetype count) = 0;
+    // A hit of the entire-row display: the row's value texts, and the row they are from.
+    virtual void appendRow(const QStringView* texts, qsizetype count, const RowKey& key) = 0;
+    // Keeps how a table's rows are named, for the hits' keys to refer to (RowKey::naming). A
+    // sink that keeps no rows keeps no namings either: 0.
+    virtual quint32 addNaming(const RowNaming& naming) = 0;
     // Every hit so far is where the front end shows it.
     virtual void publish() = 0;
     // The memory the hits so far take where they are kept, in bytes; 0 for a sink that keeps none.

@@ -13,6 +13,7 @@ constexpr qsizetype kRecordsPerBlock = 65536;
 constexpr quint32 kChunkSize = 1u << 20;
 // A longer text gets a chunk of its own, so the end of a shared chunk left empty is at most this.
 constexpr quint32 kOwnChunkFrom = kChunkSize / 8;
+constexpr quint32 kKeysPerBlock = 65536;
 
 }  // namespace
 
@@ -75,17 +76,63 @@ quint32 HitStore::placeNumber(QStringView database, QStringView table) {
     return lastPlaceNumber_;
 }
 
+quint32 HitStore::addNaming(RowNaming naming) {
+    bytesHeld_ += qint64(sizeof(RowNaming)) + naming.table.size() * 2;
+    for (const QString& column : naming.columns) {
+        bytesHeld_ += qint64(sizeof(QString)) + column.size() * 2;
+    }
+    namings_.push_back(std::move(naming));
+    return quint32(namings_.size());
+}
+
+quint32 HitStore::keyNumber(const RowKey& key) {
+    if (key.naming == 0 || key.naming > namings_.size()) {
+        return 0;
+    }
+    if (keyCount_ > 0 && key.naming == lastKey_.naming && key.record == lastKey_.record) {
+        return keyCount_;  // another hit of the same record
+    }
+    if (keyCount_ % kKeysPerBlock == 0) {
+        keys_.push_back(std::make_unique_for_overwrite<KeyEntry[]>(kKeysPerBlock));
+        bytesHeld_ += qint64(kKeysPerBlock * sizeof(KeyEntry));
+    }
+    KeyEntry entry{0, 0, kUnkept, key.naming};
+    if (!key.literals.isNull()) {
+        const auto [chunk, offset] = store(key.literals, key.literals.size());
+        entry = KeyEntry{chunk, offset, quint32(key.literals.size()), key.naming};
+    }
+    keys_[keyCount_ / kKeysPerBlock][keyCount_ % kKeysPerBlock] = entry;
+    lastKey_ = RowKey{key.naming, key.record, {}};
+    return ++keyCount_;
+}
+
+std::optional<HitStore::NamedRow> HitStore::namedRow(qsizetype row) const {
+    const quint32 number = record(row).key;
+    if (number == 0) {
+        return std::nullopt;
+    }
+    const KeyEntry& entry = keys_[(number - 1) / kKeysPerBlock][(number - 1) % kKeysPerBlock];
+    const QStringView literals =
+        entry.length == kUnkept
+            ? QStringView()
+            : QStringView(chunks_[entry.chunk].text.get() + entry.offset, entry.length);
+    return NamedRow{&namings_[entry.naming - 1], number, literals};
+}
+
 void HitStore::appendHit(const Hit& hit) {
+    const quint32 key = keyNumber(hit.key);
     const auto [chunk, offset] = store(hit.value, hit.value.size());
     const quint32 place = hit.table.isNull() ? 0 : placeNumber(hit.database, hit.table);
     const Shape shape = place == 0              ? Shape::CellHit
                         : hit.database.isNull() ? Shape::TableHit
                                                 : Shape::DatabaseHit;
-    newRecord() =
-        Record{chunk, offset, quint32(hit.value.size()), place, hit.row, hit.column, shape};
+    Q_ASSERT(hit.column >= Hit::kNoColumn && hit.column <= std::numeric_limits<qint16>::max());
+    newRecord() = Record{hit.row,     chunk, offset, quint32(hit.value.size()), place,
+                         key,         qint16(hit.column), shape};
 }
 
-void HitStore::appendRow(const QStringView* texts, qsizetype count) {
+void HitStore::appendRow(const QStringView* texts, qsizetype count, const RowKey& key) {
+    const quint32 keyEntry = keyNumber(key);
     qsizetype total = 0;
     for (qsizetype i = 0; i < count; ++i) {
         total += texts[i].size();
@@ -101,8 +148,9 @@ void HitStore::appendRow(const QStringView* texts, qsizetype count) {
         lengths_.push_back(quint32(texts[i].size()));
     }
     bytesHeld_ += qint64(count) * qint64(sizeof(quint32));
-    newRecord() = Record{chunk,       offset,         quint32(total), quint32(count),
-                         firstLength, Hit::kNoColumn, Shape::TextRow};
+    newRecord() = Record{firstLength, chunk,    offset,
+                         quint32(total), quint32(count), keyEntry,
+                         qint16(Hit::kNoColumn), Shape::TextRow};
 }
 
 void HitStore::clear() {
@@ -114,6 +162,10 @@ void HitStore::clear() {
     places_.clear();
     placeNumbers_.clear();
     lastPlaceNumber_ = 0;
+    namings_.clear();
+    keys_.clear();
+    keyCount_ = 0;
+    lastKey_ = RowKey();
     bytesHeld_ = 0;
 }
 

@@ -5,7 +5,10 @@
 #include <QStringView>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "core/results/RowKey.h"
 
 namespace fs {
 
@@ -22,6 +25,8 @@ struct Hit {
     int column = kNoColumn;
     // The table's database in the all-databases search, shown before the table; null otherwise.
     QStringView database = {};
+    // The row it was found in, for a statement that returns it again.
+    RowKey key = {};
 };
 
 // Room for a cell's text that is made on demand (a row or column number).
@@ -41,8 +46,18 @@ public:
     HitStore& operator=(const HitStore&) = delete;
 
     void appendHit(const Hit& hit);
-    void appendRow(const QStringView* texts, qsizetype count);
+    void appendRow(const QStringView* texts, qsizetype count, const RowKey& key = {});
     void clear();
+    // Keeps how a table's rows are named; hits refer to it by the number returned (from 1).
+    quint32 addNaming(RowNaming naming);
+
+    // The row a hit was found in; nullopt for a hit whose row is not named.
+    struct NamedRow {
+        const RowNaming* naming;
+        quint32 entry;         // the same for every hit of one record
+        QStringView literals;  // see RowKey: null when they were too long to keep
+    };
+    std::optional<NamedRow> namedRow(qsizetype row) const;
 
     qsizetype rows() const { return rows_; }
     // The text of a cell, valid until `buffer` is used again or rows are appended or cleared; a
@@ -62,17 +77,27 @@ private:
     };
     // 32 bytes: the record of one row.
     struct Record {
+        // The record number; for a row of texts, where its first length is in lengths_.
+        qint64 number;
         quint32 chunk;
         quint32 offset;
         // The value's length; for a row of texts, the length of all its texts together.
         quint32 length;
         // The place's number + 1 (0: none); for a row of texts, the number of its texts.
         quint32 table;
-        // The record number; for a row of texts, where its first length is in lengths_.
-        qint64 number;
-        qint32 column;
+        quint32 key;    // the row's key entry + 1 (0: not named)
+        qint16 column;  // a table has at most 4,096 columns
         Shape shape;
     };
+    static_assert(sizeof(Record) == 32);
+    // The key of one named record: its literals in the arena.
+    struct KeyEntry {
+        quint32 chunk;
+        quint32 offset;
+        quint32 length;  // kUnkept: too long to keep
+        quint32 naming;
+    };
+    static constexpr quint32 kUnkept = 0xffffffffu;
     struct Chunk {
         std::unique_ptr<char16_t[]> text;
         quint32 size = 0;
@@ -81,6 +106,7 @@ private:
 
     const Record& record(qsizetype row) const;
     Record& newRecord();
+    quint32 keyNumber(const RowKey& key);
     // Copies `text` into the arena; returns where it starts.
     std::pair<quint32, quint32> store(QStringView text, qsizetype reserve);
     quint32 placeNumber(QStringView database, QStringView table);
@@ -97,6 +123,10 @@ private:
     std::vector<Place> places_;
     QHash<QString, quint32> placeNumbers_;  // by database, NUL (no name holds one), table
     quint32 lastPlaceNumber_ = 0;
+    std::vector<RowNaming> namings_;
+    std::vector<std::unique_ptr<KeyEntry[]>> keys_;
+    quint32 keyCount_ = 0;
+    RowKey lastKey_;  // of the last key entry, whose literals a hit of the same record shares
     qint64 bytesHeld_ = 0;
 };
 

@@ -46,7 +46,8 @@ public:
 
     // Rows: the first cell is the row's own text, the others its sub-items.
     void appendHit(const Hit& hit) override;
-    void appendRow(const QStringView* texts, qsizetype count) override;
+    void appendRow(const QStringView* texts, qsizetype count, const RowKey& key) override;
+    quint32 addNaming(const RowNaming& naming) override { return hits_.addNaming(naming); }
     void appendRow(std::initializer_list<QString> cells);
     void appendRow(const QStringList& cells);
     void clearRows();
@@ -59,6 +60,7 @@ public:
         return hits_.cell(row, column, buffer);
     }
     qsizetype cellSize(qsizetype row, int column) const { return hits_.cellSize(row, column); }
+    const HitStore& hits() const { return hits_; }
     // The rows' memory, with what a view keeps of its own for each row it shows.
     qint64 bytesHeld() const override;
 

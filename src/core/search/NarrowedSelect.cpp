@@ -375,8 +375,9 @@ void Narrowing::entireRow(NarrowedSelect& select, const std::vector<TableColumn>
 void NarrowedSelect::finish(const std::vector<TableColumn>& columns, const QString& needleLiteral) {
     QStringList items;
     expectedKinds_.assign(columns.size(), std::nullopt);
+    static const Field whole;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Field& field = fields_[i];
+        const Field& field = columns[i].namesRow ? whole : fields_[i];
         const QString name = quoteIdentifier(columns[i].name);
         const std::optional<ValueKind> kind =
             columns[i].known ? std::optional(columns[i].kind) : std::nullopt;

@@ -26,6 +26,8 @@ struct TableColumn {
     // A text whose stored bytes are the UTF-8 the client receives (utf8mb4, utf8mb3, ascii), so
     // they can be compared without a conversion.
     bool utf8Bytes = false;
+    // Whether its value names the row of a hit (a key column): such a value is always sent whole.
+    bool namesRow = false;
 };
 
 // What a statement is narrowed for: the options a run reads again for every record.

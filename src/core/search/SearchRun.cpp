@@ -16,6 +16,7 @@
 #include "core/discovery/DatabaseScope.h"
 #include "core/search/MemoryBudget.h"
 #include "core/search/NarrowedTable.h"
+#include "core/search/RowNamer.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
 
@@ -56,6 +57,8 @@ constexpr int kTablesAhead = 4;
 struct SearchRun::TableSlot {
     db::RecordSet records;
     std::optional<NarrowedTable> reader;  // what `records` reads, narrowed where it can be
+    NamingPlan naming;
+    RowNamer namer;
     int table = -1;
     std::exception_ptr failure;  // of sending it ahead, for its turn
 };
@@ -284,9 +287,6 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
 
 void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional<QString>& table,
                                  const QString& database) {
-    if (!request_.narrowRows) {
-        return;
-    }
     try {
         catalog_.read(connection, table, database);
     } catch (const std::exception&) {
@@ -295,7 +295,7 @@ void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional
         catalog_ = TableCatalog();
         return;
     }
-    if (!narrowing_) {
+    if (request_.narrowRows && !narrowing_) {
         narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_);
     }
 }
@@ -396,6 +396,12 @@ SearchRun::Outcome SearchRun::searchAllDatabases(db::Connection& connection) {
     return Outcome::Finished;
 }
 
+QString SearchRun::qualifiedName(const QString& table) const {
+    return database_.isEmpty()
+               ? quoteIdentifier(table)
+               : quoteIdentifier(database_) + QLatin1Char('.') + quoteIdentifier(table);
+}
+
 SearchRun::TableSlot& SearchRun::slotOf(int index) {
     return slots_[size_t(index) % slots_.size()];
 }
@@ -406,12 +412,20 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
     slot.failure = nullptr;
     lastStarted_ = std::max(lastStarted_, index);
     const QString& table = (*tables_)[index];
-    const QString name = database_.isEmpty() ? quoteIdentifier(table)
-                                             : quoteIdentifier(database_) + QLatin1Char('.') +
-                                                   quoteIdentifier(table);
-    const std::vector<TableColumn>* columns = catalog_.columns(table);
-    slot.reader.emplace(narrowing_.get(), columns ? std::optional(*columns) : std::nullopt,
-                        QStringLiteral("*"), name);
+    std::optional<std::vector<TableColumn>> columns;
+    QStringList read;
+    if (const std::vector<TableColumn>* known = catalog_.columns(table)) {
+        columns = *known;
+        for (const TableColumn& column : *known) {
+            read << column.name;
+        }
+    }
+    slot.naming = planForAllColumns(catalog_, table, read);
+    if (columns) {
+        markNamingColumns(*columns, slot.naming);
+    }
+    slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*"),
+                        qualifiedName(table));
     try {
         // Narrowed for the criterion as the statement goes out; a change by the table's turn is
         // followed there.
@@ -463,6 +477,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
         }
         records.finishOpen();
         slot.reader->settle(records, connection);
+        slot.namer = RowNamer(hits_, qualifiedName(table), slot.naming, records);
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
@@ -505,7 +520,8 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
                         line = at("appendHit");
                         // Null database outside the all-databases search: no "Database" cell.
                         appendHit({resultText_, table, recordNumber, field,
-                                   request_.allDatabases ? QStringView(database) : QStringView()});
+                                   request_.allDatabases ? QStringView(database) : QStringView(),
+                                   slot.namer.keyOf(records, recordNumber)});
                     }
                 }
             }
@@ -534,11 +550,19 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                                at("noFields")});
         return Outcome::NothingSearched;
     }
-    selectList.chop(1);
     const QString table = quoteIdentifier(request_.table);
     prepareNarrowing(connection, request_.table, QString());
-    NarrowedTable reader(narrowing_.get(), catalog_.columns(request_.table, request_.fields),
-                         selectList, table);
+    const NamingPlan naming = planForFields(catalog_, request_.table, request_.fields);
+    for (const QString& field : naming.added) {
+        selectList += quoteIdentifier(field) + QLatin1Char(',');
+    }
+    selectList.chop(1);
+    std::optional<std::vector<TableColumn>> columns =
+        catalog_.columns(request_.table, request_.fields + naming.added);
+    if (columns) {
+        markNamingColumns(*columns, naming);
+    }
+    NarrowedTable reader(narrowing_.get(), std::move(columns), selectList, table);
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
     };
@@ -560,9 +584,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         return Outcome::Stopped;
     }
 
+    // The fields read to name the rows come after the searched ones.
+    searchedFields_ = std::max(0, selection.fieldCount() - int(naming.added.size()));
+    namer_ = RowNamer(hits_, table, naming, selection);
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
-    std::vector<int> layoutColumns(size_t(selection.fieldCount()), Hit::kNoColumn);
-    for (int i = 0; i < selection.fieldCount(); ++i) {
+    std::vector<int> layoutColumns(size_t(searchedFields_), Hit::kNoColumn);
+    for (int i = 0; i < searchedFields_; ++i) {
         for (int j = 0; layout.isOpen() && j < layout.fieldCount(); ++j) {
             if (layout.fieldName(j) == selection.fieldName(i)) {
                 layoutColumns[size_t(i)] = j + 1;
@@ -581,7 +608,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             recordCount = selection.knownRecordCount();
             const DisplayMode display = options_.displayMode();
             if (display == DisplayMode::EntireRow) {
-                for (int i = 0; i < selection.fieldCount(); ++i) {
+                for (int i = 0; i < searchedFields_; ++i) {
                     hits_.addColumn(selection.fieldName(i), HitSink::kDefaultWidthTwips);
                 }
             } else if (display == DisplayMode::ExactCells) {
@@ -614,7 +641,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                 break;  // the table lost records since it was opened
             }
             if (options.display == DisplayMode::EntireRow) {
-                testEntireRow(selection, options.criterion);
+                testEntireRow(selection, recordNumber, options.criterion);
             } else if (options.display == DisplayMode::ExactCells) {
                 testExactCells(selection, recordNumber, layoutColumns, options.criterion);
             }
@@ -638,27 +665,28 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
     if (!criterion) {
         return;
     }
-    const int fields = selection.fieldCount();
-    for (int field = 0; field < fields; ++field) {
+    for (int field = 0; field < searchedFields_; ++field) {
         bool isNull = false;
         const QStringView text = valueText(selection, field, &isNull,
                                            rawDecides(*criterion, selection.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_, &pattern_)) {
-            appendHit({resultText_, QStringView(), recordNumber, layoutColumns[size_t(field)]});
+            appendHit({resultText_, QStringView(), recordNumber, layoutColumns[size_t(field)],
+                       QStringView(), namer_.keyOf(selection, recordNumber)});
         }
     }
 }
 
 // A "containing" criterion hits a record when any selected field passes it; a "not containing"
 // one when no selected field passes its containing partner.
-void SearchRun::testEntireRow(db::RecordSet& selection, std::optional<Criterion> criterion) {
+void SearchRun::testEntireRow(db::RecordSet& selection, qint64 recordNumber,
+                              std::optional<Criterion> criterion) {
     if (!criterion || !criteria::hasEntireRowTest(*criterion)) {
         return;
     }
     const std::optional<Criterion> partner = criteria::containingPartner(*criterion);
     const Criterion test = partner.value_or(*criterion);
-    const int fields = selection.fieldCount();
+    const int fields = searchedFields_;
     bool anyPasses = false;
     for (int field = 0; field < fields && !anyPasses; ++field) {
         bool isNull = false;
@@ -680,7 +708,8 @@ void SearchRun::testEntireRow(db::RecordSet& selection, std::optional<Criterion>
         bool isNull = false;
         rowTexts_.push_back(valueText(selection, field, &isNull));
     }
-    hits_.appendRow(rowTexts_.data(), qsizetype(rowTexts_.size()));
+    hits_.appendRow(rowTexts_.data(), qsizetype(rowTexts_.size()),
+                    namer_.keyOf(selection, recordNumber));
     ++hitCount_;
 }
 

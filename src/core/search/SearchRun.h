@@ -11,6 +11,7 @@
 #include "core/criteria/ValueText.h"
 #include "core/report/ErrorReport.h"
 #include "core/results/HitStore.h"
+#include "core/search/RowNamer.h"
 #include "core/search/SearchRequest.h"
 #include "core/search/TableCatalog.h"
 
@@ -82,8 +83,12 @@ private:
     void testExactCells(db::RecordSet& selection, qint64 recordNumber,
                         const std::vector<int>& layoutColumns,
                         std::optional<criteria::Criterion> criterion);
-    void testEntireRow(db::RecordSet& selection, std::optional<criteria::Criterion> criterion);
-    // Prepares the narrowed statements: the catalog of the columns of `database`'s tables (the
+    void testEntireRow(db::RecordSet& selection, qint64 recordNumber,
+                       std::optional<criteria::Criterion> criterion);
+    // `table` quoted, after the quoted database of the tables being searched if it has one.
+    QString qualifiedName(const QString& table) const;
+    // Reads the catalog that names the hits' rows and, unless the request says not to, prepares
+    // the narrowed statements: the catalog of the columns of `database`'s tables (the
     // login's own when empty; of `table` alone for a one-table search). Without it every
     // statement is the plain one.
     void prepareNarrowing(db::Connection& connection, const std::optional<QString>& table,
@@ -128,6 +133,8 @@ private:
     QString database_;
     qint64 hitCount_ = 0;
     std::vector<QStringView> rowTexts_;  // the texts of an entire-row hit
+    int searchedFields_ = 0;             // of the one-table search's fields read
+    RowNamer namer_;                     // names the one-table search's rows
     qint64 budget_ = 0;
     qint64 bytesLimit_ = 0;  // what the sink may hold before the run stops
     bool stopRequested_ = false;

@@ -34,26 +34,31 @@ std::optional<ValueKind> kindOfDataType(const QString& dataType, const QString& 
     return found == kinds.constEnd() ? std::nullopt : std::optional(*found);
 }
 
+namespace {
+
+QString nameLiteral(const QString& name) {
+    return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(name.toUtf8().toHex()) + u'\'';
+}
+
+}  // namespace
+
 void TableCatalog::read(db::Connection& connection, const std::optional<QString>& table,
                         const QString& database) {
     tables_.clear();
+    keys_.clear();
     // Invisible columns are not part of `select *`; the name is compared exactly afterwards, as
     // the catalog's collation ignores case. In brackets, the query is read whole without the row
     // count a record set sends beside a plain SELECT: that second, concurrent evaluation of
     // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
     // temporary table of one of the two.
-    const QString schema = database.isEmpty()
-                               ? QStringLiteral("DATABASE()")
-                               : QStringLiteral("_utf8mb4 X'") +
-                                     QString::fromLatin1(database.toUtf8().toHex()) + u'\'';
+    const QString schema = database.isEmpty() ? QStringLiteral("DATABASE()") : nameLiteral(database);
     QString statement = QStringLiteral(
         "(SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ");
     statement += schema;
     statement += QStringLiteral(" AND EXTRA NOT LIKE '%INVISIBLE%'");
     if (table) {
-        statement += QStringLiteral(" AND TABLE_NAME = _utf8mb4 X'") +
-                     QString::fromLatin1(table->toUtf8().toHex()) + u'\'';
+        statement += QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table);
     }
     statement += u')';
     db::RecordSet rows;
@@ -96,6 +101,101 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
     for (; !partial.eof(); partial.moveNext()) {
         tables_.remove(partial.field(0).text.toString());
     }
+    readKeys(connection, table, schema);
+}
+
+// The keys name the rows of hits; a one-table search also needs every index and the engine, to
+// tell whether reading the key as well could change the order its rows come in.
+void TableCatalog::readKeys(db::Connection& connection, const std::optional<QString>& table,
+                            const QString& schema) {
+    QString statement = QStringLiteral(
+        "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE, "
+        "SEQ_IN_INDEX "
+        "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ");
+    statement += schema;
+    statement += table ? QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table)
+                       : QStringLiteral(" AND NON_UNIQUE = 0");
+    statement += u')';
+    db::RecordSet rows;
+    rows.open(statement, connection);
+    for (; !rows.eof(); rows.moveNext()) {
+        const QString name = rows.field(0).text.toString();
+        if (!tables_.contains(name) || (table && name != *table)) {
+            continue;
+        }
+        std::vector<TableIndex>& indexes = keys_[name].indexes;
+        const QString index = rows.field(1).text.toString();
+        auto found = std::find_if(indexes.begin(), indexes.end(),
+                                  [&](const TableIndex& known) { return known.name == index; });
+        if (found == indexes.end()) {
+            TableIndex added;
+            added.name = index;
+            added.unique = rows.field(2).text == u"0";
+            added.scannable = rows.field(6).text.compare(u"BTREE", Qt::CaseInsensitive) == 0;
+            indexes.push_back(std::move(added));
+            found = indexes.end() - 1;
+        }
+        const QString column = rows.field(3).text.toString();
+        // Put in order below: the server lists an index's columns in order, but need not.
+        found->columns << QString::number(rows.field(7).text.toLongLong()).rightJustified(5, u'0') +
+                              u' ' + column;
+        if (!rows.field(4).isNull) {
+            found->prefixed << column;
+        }
+        found->notNull = found->notNull && rows.field(5).text.isEmpty();
+    }
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+        for (TableIndex& index : it->indexes) {
+            index.columns.sort();
+            for (QString& column : index.columns) {
+                column.remove(0, 6);
+            }
+        }
+    }
+    for (auto it = tables_.cbegin(); it != tables_.cend(); ++it) {
+        keys_[it.key()];  // a known table without keys has none
+    }
+    if (!table || !tables_.contains(*table)) {
+        return;
+    }
+    db::RecordSet kind;
+    kind.open(QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
+                             "WHERE "
+                             "TABLE_SCHEMA = ") +
+                  schema + QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table) + u')',
+              connection);
+    TableKeys& keys = keys_[*table];
+    keys.view = true;  // unless it is listed as a base table
+    for (; !kind.eof(); kind.moveNext()) {
+        if (kind.field(2).text != *table) {
+            continue;  // the same name in another case
+        }
+        keys.view = kind.field(1).text != u"BASE TABLE";
+        keys.primaryInEveryIndex = kind.field(0).text.compare(u"InnoDB", Qt::CaseInsensitive) == 0;
+    }
+}
+
+QStringList TableCatalog::rowKey(const QString& table) const {
+    const TableKeys* known = keys(table);
+    if (!known) {
+        return {};
+    }
+    for (const TableIndex& index : known->indexes) {
+        if (index.name == u"PRIMARY") {
+            return index.columns;
+        }
+    }
+    for (const TableIndex& index : known->indexes) {
+        if (index.unique && index.notNull) {
+            return index.columns;
+        }
+    }
+    return {};
+}
+
+const TableKeys* TableCatalog::keys(const QString& table) const {
+    const auto found = keys_.constFind(table);
+    return found == keys_.constEnd() ? nullptr : &*found;
 }
 
 const std::vector<TableColumn>* TableCatalog::columns(const QString& table) const {

@@ -13,12 +13,30 @@ namespace db {
 class Connection;
 }
 
+// An index of a table as information_schema.STATISTICS lists it.
+struct TableIndex {
+    QString name;
+    bool unique = false;
+    bool notNull = true;    // all its columns are NOT NULL
+    bool scannable = true;  // a B-tree, whose scan can stand in for reading the table
+    QStringList columns;    // in the index's order
+    QStringList prefixed;   // those of them it holds only a prefix of
+};
+
+// What decides how the rows of a table can be named and read.
+struct TableKeys {
+    std::vector<TableIndex> indexes;
+    bool view = false;
+    // The engine keeps the primary key's columns in every index (InnoDB).
+    bool primaryInEveryIndex = false;
+};
+
 // The columns of one database's tables as information_schema describes them, read with
 // one statement for a whole run, so narrowing a table's statement costs no round trip of its own.
 class TableCatalog {
 public:
-    // Reads the columns of every table, or of `table` alone, of `database` (empty: the login's
-    // own); throws db::Error.
+    // Reads the columns and keys of every table, or the columns, indexes, engine and kind of
+    // `table` alone, of `database` (empty: the login's own); throws db::Error.
     void read(db::Connection& connection, const std::optional<QString>& table,
               const QString& database = QString());
 
@@ -29,8 +47,19 @@ public:
     std::optional<std::vector<TableColumn>> columns(const QString& table,
                                                     const QStringList& fields) const;
 
+    // The columns of the primary key of `table`, else of its first unique key of NOT NULL
+    // columns; empty when it has none (or is not known).
+    QStringList rowKey(const QString& table) const;
+    // Its indexes (every one for a one-table read, the unique ones otherwise); null when the
+    // table is not known.
+    const TableKeys* keys(const QString& table) const;
+
 private:
+    void readKeys(db::Connection& connection, const std::optional<QString>& table,
+                  const QString& schema);
+
     QHash<QString, std::vector<TableColumn>> tables_;
+    QHash<QString, TableKeys> keys_;
 };
 
 // The kind of value a column of information_schema's DATA_TYPE and CHARACTER_SET_NAME delivers;

@@ -1,0 +1,147 @@
+#include "core/results/RowSelect.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "core/results/HitStore.h"
+
+namespace fs {
+namespace {
+
+// The rows of one table among the selected hits.
+struct TableRows {
+    const RowNaming* naming = nullptr;
+    std::vector<QStringView> literals;  // each row's, in the order first selected
+    qsizetype unkept = 0;               // rows whose values were too long to keep
+};
+
+QString plural(qsizetype count, const char* one, const char* many) {
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
+// Calls `each` with every literal of a row's list (see RowKey).
+template <class Each>
+void forEachLiteral(QStringView literals, Each each) {
+    for (qsizetype start = 0; start < literals.size();) {
+        const qsizetype end = literals.indexOf(QChar(0), start);
+        each(literals.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+void appendKeyStatement(QString& out, const TableRows& rows) {
+    const QStringList& columns = rows.naming->columns;
+    const bool composite = columns.size() > 1;
+    out += QLatin1String("SELECT * FROM ") + rows.naming->table + QLatin1String(" WHERE ");
+    out += composite ? u'(' + columns.join(QLatin1String(", ")) + u')' : columns.front();
+    out += QLatin1String(" IN (");
+    bool firstRow = true;
+    for (QStringView literals : rows.literals) {
+        if (!firstRow) {
+            out += QLatin1String(", ");
+        }
+        firstRow = false;
+        if (composite) {
+            out += u'(';
+        }
+        bool firstValue = true;
+        forEachLiteral(literals, [&](QStringView literal) {
+            if (!firstValue) {
+                out += QLatin1String(", ");
+            }
+            firstValue = false;
+            out += literal;
+        });
+        if (composite) {
+            out += u')';
+        }
+    }
+    out += QLatin1String(");\n");
+}
+
+void appendValuesStatement(QString& out, const TableRows& rows) {
+    const QStringList& columns = rows.naming->columns;
+    out += QLatin1String("-- ") + rows.naming->table +
+           QLatin1String(" has no key this search could name its rows by: ") +
+           plural(qsizetype(rows.literals.size()), "selected row is", "selected rows are") +
+           QLatin1String(" matched on the values of ") +
+           plural(columns.size(), "column", "columns") +
+           QLatin1String(", so any other row with the same values is returned as well.\n");
+    out += QLatin1String("SELECT * FROM ") + rows.naming->table + QLatin1String(" WHERE ");
+    bool firstRow = true;
+    for (QStringView literals : rows.literals) {
+        out += firstRow ? QLatin1String("(") : QLatin1String(" OR (");
+        firstRow = false;
+        qsizetype column = 0;
+        forEachLiteral(literals, [&](QStringView literal) {
+            if (column > 0) {
+                out += QLatin1String(" AND ");
+            }
+            out += columns[column++] + QLatin1String(" <=> ");
+            out += literal;
+        });
+        out += u')';
+    }
+    out += QLatin1String(";\n");
+}
+
+}  // namespace
+
+QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows,
+                         const std::function<void()>& yield) {
+    std::vector<TableRows> tables;
+    QHash<const RowNaming*, size_t> tableOf;
+    QSet<quint32> seen;
+    qsizetype unnamed = 0;
+    qsizetype sinceYield = 0;
+    for (qsizetype row : rows) {
+        if (yield && ++sinceYield == 4096) {
+            sinceYield = 0;
+            yield();
+        }
+        const std::optional<HitStore::NamedRow> named = hits.namedRow(row);
+        if (!named) {
+            ++unnamed;
+            continue;
+        }
+        if (seen.contains(named->entry)) {
+            continue;  // another hit of the same row
+        }
+        seen.insert(named->entry);
+        auto found = tableOf.constFind(named->naming);
+        if (found == tableOf.constEnd()) {
+            found = tableOf.insert(named->naming, tables.size());
+            tables.push_back(TableRows{named->naming, {}, 0});
+        }
+        TableRows& table = tables[*found];
+        if (named->literals.isNull()) {
+            ++table.unkept;
+        } else {
+            table.literals.push_back(named->literals);
+        }
+    }
+    QString out;
+    for (const TableRows& table : tables) {
+        if (table.unkept > 0) {
+            out += QLatin1String("-- ") +
+                   plural(table.unkept, "selected row", "selected rows") + QLatin1String(" of ") +
+                   table.naming->table +
+                   QLatin1String(" left out: the values that name them are too long to keep.\n");
+        }
+        if (table.literals.empty()) {
+            continue;
+        }
+        if (table.naming->byKey) {
+            appendKeyStatement(out, table);
+        } else {
+            appendValuesStatement(out, table);
+        }
+    }
+    if (unnamed > 0) {
+        out += QLatin1String("-- ") + plural(unnamed, "selected hit names", "selected hits name") +
+               QLatin1String(" no row of a table.\n");
+    }
+    return out;
+}
+
+}  // namespace fs

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace fs {
+
+class HitStore;
+
+// SELECT statements that return the rows the hits at `rows` (of `hits`) were found in: one per
+// table, in the order the tables first come among them, each row once. A table whose rows are
+// not named by a key matches every named column's value (NULL matching NULL) and says so in a
+// comment line before its statement; hits whose rows cannot be named are counted in a comment.
+// Empty when no row is selected. `yield` is called now and then, for long selections.
+QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows,
+                         const std::function<void()>& yield = {});
+
+}  // namespace fs

@@ -1,0 +1,145 @@
+#include "core/search/RowNamer.h"
+
+#include <algorithm>
+
+#include "core/db/RecordSet.h"
+#include "core/db/SqlText.h"
+#include "core/results/HitSink.h"
+#include "core/search/TableCatalog.h"
+
+namespace fs {
+namespace {
+
+bool containsAll(const QStringList& set, const QStringList& names) {
+    return std::all_of(names.begin(), names.end(),
+                       [&](const QString& name) { return set.contains(name); });
+}
+
+// Whether a scan of `index` alone reads every column of `names`.
+bool covers(const TableIndex& index, const TableKeys& keys, const QStringList& names) {
+    if (!index.scannable) {
+        return false;
+    }
+    QStringList whole;
+    for (const QString& column : index.columns) {
+        if (!index.prefixed.contains(column)) {
+            whole << column;
+        }
+    }
+    if (keys.primaryInEveryIndex) {
+        for (const TableIndex& primary : keys.indexes) {
+            if (primary.name == u"PRIMARY") {
+                for (const QString& column : primary.columns) {
+                    if (!primary.prefixed.contains(column)) {
+                        whole << column;
+                    }
+                }
+            }
+        }
+    }
+    return containsAll(whole, names);
+}
+
+NamingPlan byValues(const QStringList& columns) {
+    return NamingPlan{columns, false, {}};
+}
+
+}  // namespace
+
+NamingPlan planForAllColumns(const TableCatalog& catalog, const QString& table,
+                             const QStringList& read) {
+    const QStringList key = catalog.rowKey(table);
+    if (!key.isEmpty() && containsAll(read, key)) {
+        return NamingPlan{key, true, {}};
+    }
+    return byValues(read);  // no key, or one `select *` leaves out (an invisible column)
+}
+
+NamingPlan planForFields(const TableCatalog& catalog, const QString& table,
+                         const QStringList& fields) {
+    const TableKeys* keys = catalog.keys(table);
+    const std::vector<TableColumn>* all = catalog.columns(table);
+    if (!keys || !all || keys->view) {
+        return byValues(fields);  // a view's own tables and their indexes are not known
+    }
+    NamingPlan plan;
+    plan.columns = catalog.rowKey(table);
+    plan.byKey = !plan.columns.isEmpty();
+    if (!plan.byKey) {
+        for (const TableColumn& column : *all) {
+            plan.columns << column.name;
+        }
+    }
+    for (const QString& column : plan.columns) {
+        if (!fields.contains(column)) {
+            plan.added << column;
+        }
+    }
+    const QStringList extended = fields + plan.added;
+    for (const TableIndex& index : keys->indexes) {
+        if (covers(index, *keys, fields) && !covers(index, *keys, extended)) {
+            return byValues(fields);
+        }
+    }
+    return plan;
+}
+
+void markNamingColumns(std::vector<TableColumn>& columns, const NamingPlan& plan) {
+    for (TableColumn& column : columns) {
+        column.namesRow = column.namesRow || plan.columns.contains(column.name);
+    }
+}
+
+RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
+                   const db::RecordSet& records)
+    : sink_(&sink) {
+    RowNaming naming{table, {}, plan.byKey};
+    for (const QString& column : plan.columns) {
+        int found = -1;
+        for (int field = 0; field < records.fieldCount() && found < 0; ++field) {
+            if (records.fieldName(field) == column) {
+                found = field;
+            }
+        }
+        if (found < 0) {
+            fields_.clear();
+            break;
+        }
+        fields_.push_back(found);
+        naming.columns << quoteIdentifier(column);
+    }
+    if (fields_.empty()) {
+        // Not what the plan expected: every field read names the row.
+        naming = RowNaming{table, {}, false};
+        for (int field = 0; field < records.fieldCount(); ++field) {
+            fields_.push_back(field);
+            naming.columns << quoteIdentifier(records.fieldName(field));
+        }
+    }
+    pending_ = std::move(naming);
+}
+
+const RowKey& RowNamer::keyOf(db::RecordSet& records, qint64 record) {
+    if (pending_) {
+        key_.naming = sink_->addNaming(*pending_);
+        pending_.reset();
+    }
+    if (key_.naming == 0 || (record == key_.record && !literals_.isNull())) {
+        return key_;
+    }
+    key_.record = record;
+    literals_.resize(0);
+    for (int field : fields_) {
+        qsizetype length = 0;
+        const char* raw = records.rawField(field, &length);
+        appendLiteral(literals_, records.fieldLiteralKind(field), raw, length);
+        literals_ += QChar(0);
+        if (literals_.size() > kMaxLiterals) {
+            break;
+        }
+    }
+    key_.literals = literals_.size() > kMaxLiterals ? QStringView() : QStringView(literals_);
+    return key_;
+}
+
+}  // namespace fs
