@@ -87,8 +87,6 @@ void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype len
             to += QLatin1String(bytes);
             return;
         case LiteralKind::SinglePrecision:
-            to += QLatin1String("CAST(") + QLatin1String(bytes) + QLatin1String(" AS FLOAT)");
-            return;
         case LiteralKind::Quoted:
             appendQuoted(to, QString::fromLatin1(bytes));
             return;
@@ -126,6 +124,13 @@ void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype len
     to += QLatin1String("_utf8mb4 X'");
     appendHex(to, bytes);
     to += QLatin1Char('\'');
+}
+
+QString columnForLiteral(const QString& name, LiteralKind kind) {
+    const QString quoted = quoteIdentifier(name);
+    return kind == LiteralKind::SinglePrecision
+               ? QLatin1String("CAST(") + quoted + QLatin1String(" AS CHAR)")
+               : quoted;
 }
 
 }  // namespace fs

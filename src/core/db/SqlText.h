@@ -12,12 +12,14 @@ QString quoteIdentifier(const QString& name);
 
 // How a value the server sent as text is written back as a literal for the same value.
 enum class LiteralKind {
-    Verbatim,         // integers, decimals, doubles: the server's own digits
-    SinglePrecision,  // FLOAT: its digits name the float, not the double a bare number would be
-    Text,             // a character string, whatever it holds
-    Bytes,            // a binary string
-    Quoted,           // dates and times, in the server's own form
-    Bits,             // BIT(n): its bytes, most significant first, as an unsigned number
+    Verbatim,  // integers, decimals, doubles: the server's own digits
+    // FLOAT, whose text has six significant digits, too few to name the value: it is quoted,
+    // to be compared with the column's text (see columnForLiteral).
+    SinglePrecision,
+    Text,    // a character string, whatever it holds
+    Bytes,   // a binary string
+    Quoted,  // dates and times, in the server's own form
+    Bits,    // BIT(n): its bytes, most significant first, as an unsigned number
 };
 
 LiteralKind literalKindOf(ValueKind kind, bool singlePrecision);
@@ -26,5 +28,8 @@ LiteralKind literalKindOf(ValueKind kind, bool singlePrecision);
 // in any session: whatever its sql_mode (backslashes are never written inside quotes) and its
 // character set (a text that is not plain ASCII carries its character set with it).
 void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype length);
+
+// What a literal of `kind` is compared with: the quoted column `name`, or for FLOAT its text.
+QString columnForLiteral(const QString& name, LiteralKind kind);
 
 }  // namespace fs

@@ -127,8 +127,8 @@ void HitStore::appendHit(const Hit& hit) {
                         : hit.database.isNull() ? Shape::TableHit
                                                 : Shape::DatabaseHit;
     Q_ASSERT(hit.column >= Hit::kNoColumn && hit.column <= std::numeric_limits<qint16>::max());
-    newRecord() = Record{hit.row,     chunk, offset, quint32(hit.value.size()), place,
-                         key,         qint16(hit.column), shape};
+    newRecord() = Record{
+        hit.row, chunk, offset, quint32(hit.value.size()), place, key, qint16(hit.column), shape};
 }
 
 void HitStore::appendRow(const QStringView* texts, qsizetype count, const RowKey& key) {
@@ -148,9 +148,14 @@ void HitStore::appendRow(const QStringView* texts, qsizetype count, const RowKey
         lengths_.push_back(quint32(texts[i].size()));
     }
     bytesHeld_ += qint64(count) * qint64(sizeof(quint32));
-    newRecord() = Record{firstLength, chunk,    offset,
-                         quint32(total), quint32(count), keyEntry,
-                         qint16(Hit::kNoColumn), Shape::TextRow};
+    newRecord() = Record{firstLength,
+                         chunk,
+                         offset,
+                         quint32(total),
+                         quint32(count),
+                         keyEntry,
+                         qint16(Hit::kNoColumn),
+                         Shape::TextRow};
 }
 
 void HitStore::clear() {

@@ -123,9 +123,8 @@ QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& row
     QString out;
     for (const TableRows& table : tables) {
         if (table.unkept > 0) {
-            out += QLatin1String("-- ") +
-                   plural(table.unkept, "selected row", "selected rows") + QLatin1String(" of ") +
-                   table.naming->table +
+            out += QLatin1String("-- ") + plural(table.unkept, "selected row", "selected rows") +
+                   QLatin1String(" of ") + table.naming->table +
                    QLatin1String(" left out: the values that name them are too long to keep.\n");
         }
         if (table.literals.empty()) {

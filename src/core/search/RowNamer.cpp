@@ -106,15 +106,21 @@ RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
             break;
         }
         fields_.push_back(found);
-        naming.columns << quoteIdentifier(column);
+        naming.columns << columnForLiteral(column, records.fieldLiteralKind(found));
     }
     if (fields_.empty()) {
         // Not what the plan expected: every field read names the row.
         naming = RowNaming{table, {}, false};
         for (int field = 0; field < records.fieldCount(); ++field) {
             fields_.push_back(field);
-            naming.columns << quoteIdentifier(records.fieldName(field));
+            naming.columns << columnForLiteral(records.fieldName(field),
+                                               records.fieldLiteralKind(field));
         }
+    }
+    // Two floats may show the same text, so a key with one may name more than one row.
+    for (int field : fields_) {
+        naming.byKey =
+            naming.byKey && records.fieldLiteralKind(field) != LiteralKind::SinglePrecision;
     }
     pending_ = std::move(naming);
 }

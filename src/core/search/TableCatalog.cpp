@@ -51,7 +51,8 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
     // count a record set sends beside a plain SELECT: that second, concurrent evaluation of
     // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
     // temporary table of one of the two.
-    const QString schema = database.isEmpty() ? QStringLiteral("DATABASE()") : nameLiteral(database);
+    const QString schema =
+        database.isEmpty() ? QStringLiteral("DATABASE()") : nameLiteral(database);
     QString statement = QStringLiteral(
         "(SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ");
@@ -159,11 +160,12 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
         return;
     }
     db::RecordSet kind;
-    kind.open(QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
-                             "WHERE "
-                             "TABLE_SCHEMA = ") +
-                  schema + QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table) + u')',
-              connection);
+    kind.open(
+        QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
+                       "WHERE "
+                       "TABLE_SCHEMA = ") +
+            schema + QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table) + u')',
+        connection);
     TableKeys& keys = keys_[*table];
     keys.view = true;  // unless it is listed as a base table
     for (; !kind.eof(); kind.moveNext()) {
