@@ -1,10 +1,13 @@
 #include <signal.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -222,6 +225,39 @@ private Q_SLOTS:
                      messages[0].contains("PushButton1_Click at line 148"),
                  qPrintable(messages[0]));
         QCOMPARE(messages[1], QString("Done."));
+
+        // From the keyboard: the menu key opens the list's menu, Ctrl+Shift+C copies the
+        // statements that return the selected hits' rows.
+        QTreeView* view = resultsView(window);
+        view->setFocus();
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QStringList menuItems;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions()) {
+                    menuItems << action->text() + " " + action->shortcut().toString() +
+                                     (action->isEnabled() ? "" : " (disabled)");
+                }
+                menu->close();
+            }
+        });
+        QTest::keyClick(view, Qt::Key_Menu);
+        QCOMPARE(menuItems, QStringList({"Copy SELECT for selected hits Ctrl+Shift+C"}));
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString table = "`" + second + "`.`odd ``u`` \u00c4`";
+        QCOMPARE(app.ui.clipboard,
+                 "-- `" + first +
+                     "`.`t` has no key this search could name its rows by: 1 selected row is "
+                     "matched on the values of 1 column, so any other row with the same values "
+                     "is returned as well.\nSELECT * FROM `" +
+                     first + "`.`t` WHERE (`v` <=> _utf8mb4 X'610962');\n-- " + table +
+                     " has no key this search could name its rows by: 1 selected row is matched "
+                     "on the values of 2 columns, so any other row with the same values is "
+                     "returned as well.\nSELECT * FROM " +
+                     table + " WHERE (`w` <=> _utf8mb4 X'09' AND `x` <=> NULL);\n");
     }
 
     void aTableNamedLikeTheHeadingIsATableLikeAnyOther() {

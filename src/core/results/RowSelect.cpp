@@ -87,18 +87,12 @@ void appendValuesStatement(QString& out, const TableRows& rows) {
 
 }  // namespace
 
-QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows,
-                         const std::function<void()>& yield) {
+QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows) {
     std::vector<TableRows> tables;
     QHash<const RowNaming*, size_t> tableOf;
     QSet<quint32> seen;
     qsizetype unnamed = 0;
-    qsizetype sinceYield = 0;
     for (qsizetype row : rows) {
-        if (yield && ++sinceYield == 4096) {
-            sinceYield = 0;
-            yield();
-        }
         const std::optional<HitStore::NamedRow> named = hits.namedRow(row);
         if (!named) {
             ++unnamed;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace fs {
@@ -12,8 +11,7 @@ class HitStore;
 // table, in the order the tables first come among them, each row once. A table whose rows are
 // not named by a key matches every named column's value (NULL matching NULL) and says so in a
 // comment line before its statement; hits whose rows cannot be named are counted in a comment.
-// Empty when no row is selected. `yield` is called now and then, for long selections.
-QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows,
-                         const std::function<void()>& yield = {});
+// Empty when no row is selected. It runs without yielding: the hits must not change meanwhile.
+QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows);
 
 }  // namespace fs

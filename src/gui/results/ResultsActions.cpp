@@ -8,6 +8,7 @@
 #include "core/results/ResultsFile.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
+#include "core/results/RowSelect.h"
 #include "core/results/RowWatch.h"
 #include "gui/platform/UiServices.h"
 #include "gui/platform/WindowReports.h"
@@ -126,6 +127,13 @@ void saveResults(const ResultsActionContext& context, ResultsFileFormat format) 
         return;
     }
     report.step(saveLine("commit"), [&] { writer.commit(); });
+}
+
+void copySelectForHits(const ResultsActionContext& context, const std::vector<qsizetype>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    context.ui.setClipboardText(selectStatements(context.results.hits(), rows));
 }
 
 void clearResults(const ResultsActionContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "core/results/ResultsFileFormat.h"
 
@@ -24,6 +25,9 @@ struct ResultsActionContext {
 void copyResultsToClipboard(const ResultsActionContext& context);
 // "Save As Comma Delimited Text File" and "Save Results As Text File".
 void saveResults(const ResultsActionContext& context, ResultsFileFormat format);
+// "Copy SELECT for selected hits": statements for the rows of the hits at `rows` (sorted) on the
+// clipboard; the clipboard stays as it is when no row is selected.
+void copySelectForHits(const ResultsActionContext& context, const std::vector<qsizetype>& rows);
 // "Clear List".
 void clearResults(const ResultsActionContext& context);
 

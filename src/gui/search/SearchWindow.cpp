@@ -1,11 +1,13 @@
 #include "gui/search/SearchWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 #include <QShortcut>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "core/ProgramEnd.h"
 #include "core/criteria/Criterion.h"
@@ -101,6 +104,12 @@ void SearchWindow::buildControls() {
     // Escape stops a run, and is left to other uses while none goes on.
     stopShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stopShortcut_->setEnabled(false);
+    // The results list's context menu (also Shift+F10 and the menu key) and its shortcut.
+    copySelectAction_ = new QAction(QStringLiteral("Copy SELECT for selected hits"), resultsView_);
+    copySelectAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copySelectAction_->setShortcutContext(Qt::WidgetShortcut);
+    resultsView_->addAction(copySelectAction_);
+    resultsView_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // The display options are one exclusive pair (radio buttons to assistive technology too);
     // only the load may clear both, as the stored options say.
@@ -197,6 +206,9 @@ void SearchWindow::buildControls() {
     connect(saveCommaDelimitedButton_, &QPushButton::clicked, this,
             &SearchWindow::saveCommaDelimited);
     connect(copyButton_, &QPushButton::clicked, this, &SearchWindow::copyResults);
+    connect(copySelectAction_, &QAction::triggered, this, &SearchWindow::copySelectStatements);
+    connect(resultsView_, &QWidget::customContextMenuRequested, this,
+            &SearchWindow::showResultsMenu);
     connect(helpButton_, &QPushButton::clicked, this, &SearchWindow::showHelp);
     connect(switchDatabaseButton_, &QPushButton::clicked, this, &SearchWindow::switchDatabase);
     connect(saveTextButton_, &QPushButton::clicked, this, &SearchWindow::saveText);
@@ -478,6 +490,27 @@ void SearchWindow::saveCommaDelimited() {
 
 void SearchWindow::copyResults() {
     copyResultsToClipboard(resultsAction());
+}
+
+void SearchWindow::copySelectStatements() {
+    std::vector<qsizetype> rows;
+    for (const QItemSelectionRange& range : resultsView_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    copySelectForHits(resultsAction(), rows);
+}
+
+void SearchWindow::showResultsMenu(const QPoint& at) {
+    copySelectAction_->setEnabled(resultsView_->selectionModel()->hasSelection());
+    QMenu menu(resultsView_);
+    menu.setAccessibleName(QStringLiteral("Results"));
+    menu.addAction(copySelectAction_);
+    menu.exec(resultsView_->viewport()->mapToGlobal(at));
+    copySelectAction_->setEnabled(true);  // the shortcut works on whatever is selected then
 }
 
 void SearchWindow::showHelp() {

@@ -12,6 +12,7 @@ class QGroupBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QAction;
 class QShortcut;
 class QTreeView;
 class QTreeWidget;
@@ -56,14 +57,16 @@ protected:
 
 private:
     // Handlers: each wires a control to the operation that does the work.
-    void startSearching();      // "Start Searching", which reads "Stop Searching" during a run
-    void stopSearching();       // that button during a run, or Escape
-    void saveCommaDelimited();  // "Save As Comma Delimited Text File"
-    void copyResults();         // "Copy Results To Clipboard"
-    void showHelp();            // "Help"
-    void switchDatabase();      // "Switch MySQL Database"
-    void saveText();            // "Save Results As Text File"
-    void clearList();           // "Clear List"
+    void startSearching();        // "Start Searching", which reads "Stop Searching" during a run
+    void stopSearching();         // that button during a run, or Escape
+    void saveCommaDelimited();    // "Save As Comma Delimited Text File"
+    void copyResults();           // "Copy Results To Clipboard"
+    void copySelectStatements();  // "Copy SELECT for selected hits"
+    void showResultsMenu(const QPoint& at);
+    void showHelp();        // "Help"
+    void switchDatabase();  // "Switch MySQL Database"
+    void saveText();        // "Save Results As Text File"
+    void clearList();       // "Clear List"
 
     void criterionChosen();
     void tableChosen();
@@ -114,6 +117,7 @@ private:
     SearchRun* run_ = nullptr;  // the run in progress, owned by startSearching()
     std::optional<qint64> hitMemoryBudget_;
     QShortcut* stopShortcut_;
+    QAction* copySelectAction_;
 
     QGroupBox* tablesFrame_;
     QComboBox* tableChooser_;
