@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -226,10 +227,9 @@ private Q_SLOTS:
                  qPrintable(messages[0]));
         QCOMPARE(messages[1], QString("Done."));
 
-        // From the keyboard: the menu key opens the list's menu, Ctrl+Shift+C copies the
+        // From the keyboard: the menu key opens the list's menu; Ctrl+Shift+C copies the
         // statements that return the selected hits' rows.
         QTreeView* view = resultsView(window);
-        view->setFocus();
         view->selectionModel()->select(view->model()->index(0, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         view->selectionModel()->select(view->model()->index(2, 0),
@@ -237,15 +237,27 @@ private Q_SLOTS:
         QStringList menuItems;
         QTimer::singleShot(0, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (const QAction* action : menu->actions()) {
-                    menuItems << action->text() + " " + action->shortcut().toString() +
-                                     (action->isEnabled() ? "" : " (disabled)");
+                // As assistive technology sees it: a menu item with its name and key.
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+                for (int i = 0; list && i < list->childCount(); ++i) {
+                    QAccessibleInterface* item = list->child(i);
+                    menuItems << item->text(QAccessible::Name) + " " +
+                                     item->text(QAccessible::Accelerator) +
+                                     (item->role() == QAccessible::MenuItem ? "" : " (no item)") +
+                                     (item->state().disabled ? " (disabled)" : "");
                 }
                 menu->close();
             }
         });
-        QTest::keyClick(view, Qt::Key_Menu);
+        // What the desktop's platform makes of the menu key or Shift+F10.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                  view->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(view, &menuKey);
         QCOMPARE(menuItems, QStringList({"Copy SELECT for selected hits Ctrl+Shift+C"}));
+        // No window manager gives the focus back after the menu.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         const QString table = "`" + second + "`.`odd ``u`` \u00c4`";
         QCOMPARE(app.ui.clipboard,
