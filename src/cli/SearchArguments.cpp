@@ -102,9 +102,14 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
                                   QStringLiteral("file"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Writes nothing to standard output."));
+    const QCommandLineOption select(
+        QStringLiteral("select"),
+        QStringLiteral("Writes to standard output, instead of the hits, the SELECT statements "
+                       "that return the rows they were found in, as \"Copy SELECT for selected "
+                       "hits\" does for all of them."));
     parser.addOptions({help, server, user, database, port, passwordFile, askPassword, table,
                        allDatabases, fields, criterion, userText, matchCase, entireRow, csv, text,
-                       quiet});
+                       quiet, select});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -207,6 +212,10 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     result.csvFile = parser.value(csv);
     result.textFile = parser.value(text);
     result.quiet = parser.isSet(quiet);
+    result.select = parser.isSet(select);
+    if (result.select && result.quiet) {
+        return usageError(QStringLiteral("--select and --quiet exclude each other"));
+    }
     return ParsedArguments{result, 0, QString(), false};
 }
 

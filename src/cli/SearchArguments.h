@@ -33,6 +33,8 @@ struct SearchArguments {
     QString csvFile;
     QString textFile;
     bool quiet = false;
+    // Standard output gets the statements that return the hits' rows instead of the hits.
+    bool select = false;
 };
 
 // The arguments read, or what to print and the status to end with (help, or a usage error).

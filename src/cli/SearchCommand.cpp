@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstring>
+#include <numeric>
 
 #include "cli/SearchArguments.h"
 #include "cli/StopSignals.h"
@@ -13,6 +14,7 @@
 #include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
+#include "core/results/RowSelect.h"
 #include "core/search/SearchRun.h"
 #include "core/settings/SettingsStore.h"
 
@@ -167,7 +169,13 @@ int search(const SearchArguments& arguments) {
     bool written = hits.commit();
     if (!arguments.quiet && kept.rowTotal() > 0) {
         try {
-            writeText(stdout, resultsText(kept, [] {}));
+            if (arguments.select) {
+                std::vector<qsizetype> every(size_t(kept.rowTotal()));
+                std::iota(every.begin(), every.end(), qsizetype(0));
+                writeText(stdout, selectStatements(kept.hits(), every));
+            } else {
+                writeText(stdout, resultsText(kept, [] {}));
+            }
         } catch (const Failure& failure) {
             complain(failure.description());
             written = false;

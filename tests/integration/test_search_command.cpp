@@ -1,9 +1,11 @@
 #include <signal.h>
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -201,6 +203,17 @@ private Q_SLOTS:
         QCOMPARE(readAll(command.path("command.csv")), readAll(command.path("window.csv")));
         QCOMPARE(readAll(command.path("command.txt")), readAll(command.path("window.txt")));
         QCOMPARE(QString::fromUtf8(finished.out), app.ui.clipboard);
+
+        // The statements for every hit, as the window copies them for a selection of all.
+        QTreeView* view = fs::test::resultsView(window);
+        view->selectAll();
+        const QList<QAction*> actions = view->actions();
+        QCOMPARE(actions.size(), 1);
+        actions.front()->trigger();
+        QVERIFY(app.ui.clipboard.contains("SELECT * FROM "));
+        const Finished selected = command.run(arguments + QStringList{"--select"});
+        QCOMPARE(selected.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(selected.out), app.ui.clipboard);
     }
 
     // Every database a reader may read: its own and a second one, in the server's order.
