@@ -110,13 +110,13 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
 void TableCatalog::readKeys(db::Connection& connection, const std::optional<QString>& table,
                             const QString& schema) {
     QString statement = QStringLiteral(
-        "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE, "
-        "SEQ_IN_INDEX "
+        "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE "
         "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ");
     statement += schema;
     statement += table ? QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table)
                        : QStringLiteral(" AND NON_UNIQUE = 0");
-    statement += u')';
+    // Each index's columns in their order, however the indexes interleave.
+    statement += QStringLiteral(" ORDER BY SEQ_IN_INDEX)");
     db::RecordSet rows;
     rows.open(statement, connection);
     for (; !rows.eof(); rows.moveNext()) {
@@ -137,21 +137,11 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
             found = indexes.end() - 1;
         }
         const QString column = rows.field(3).text.toString();
-        // Put in order below: the server lists an index's columns in order, but need not.
-        found->columns << QString::number(rows.field(7).text.toLongLong()).rightJustified(5, u'0') +
-                              u' ' + column;
+        found->columns << column;
         if (!rows.field(4).isNull) {
             found->prefixed << column;
         }
         found->notNull = found->notNull && rows.field(5).text.isEmpty();
-    }
-    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-        for (TableIndex& index : it->indexes) {
-            index.columns.sort();
-            for (QString& column : index.columns) {
-                column.remove(0, 6);
-            }
-        }
     }
     for (auto it = tables_.cbegin(); it != tables_.cend(); ++it) {
         keys_[it.key()];  // a known table without keys has none
@@ -162,8 +152,7 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
     db::RecordSet kind;
     kind.open(
         QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
-                       "WHERE "
-                       "TABLE_SCHEMA = ") +
+                       "WHERE TABLE_SCHEMA = ") +
             schema + QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table) + u')',
         connection);
     TableKeys& keys = keys_[*table];
