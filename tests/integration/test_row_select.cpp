@@ -158,7 +158,8 @@ private Q_SLOTS:
                               " MOD 2), '2024-01-01 00:00:00.000001' + INTERVAL " + i +
                               " SECOND, CONCAT(X'00', " + i + "), b'101', 'n')"
                        << "INSERT INTO unique_only VALUES (IF(" + i + " < 3, NULL, " + i +
-                              "), IF(" + i + " MOD 2, 'odd', 'even'), 0.1 * " + i + ", 'n')"
+                              "), IF(" + i + " MOD 2, 'odd', 'even'), 0.1 * " + i + ", IF(" + i +
+                              " MOD 3, 'n', 'nx'))"
                        << "INSERT INTO keyless VALUES (" + values(n) + ", NULL)";
         }
         statements << "INSERT INTO by_pk VALUES (7, " + nulls + ")"
@@ -179,9 +180,11 @@ private Q_SLOTS:
         QTest::newRow("every hit") << 0 << 1 << everything << QString("\u2603");
         QTest::newRow("every 7th") << 3 << 7 << everything << QString("\u2603");
         QTest::newRow("every 23rd") << 1 << 23 << everything << QString("\u2603");
-        // Narrowed: the server leaves out what cannot hold the text, but never a key's value.
+        // Narrowed: the server leaves out what cannot hold the text, and sends a key's values
+        // only for the records that may hit.
         QTest::newRow("containing") << 0 << 2 << int(Criterion::ContainingUserText) << QString("x");
         QTest::newRow("letters") << 1 << 2 << int(Criterion::ContainingLetters) << QString();
+        QTest::newRow("null") << 0 << 2 << int(Criterion::ContainingNull) << QString();
     }
     void allTablesStatementsReturnTheHitsRows() {
         QFETCH(int, first);
@@ -237,27 +240,33 @@ private Q_SLOTS:
     // lacks it; the hits are those of the plain statement either way, row for row.
     void oneTableKeepsItsRowNumbers_data() {
         QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("display");
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("InnoDB cells") << "InnoDB" << int(DisplayMode::ExactCells) << true;
-        QTest::newRow("InnoDB rows") << "InnoDB" << int(DisplayMode::EntireRow) << true;
-        QTest::newRow("MyISAM cells") << "MyISAM" << int(DisplayMode::ExactCells) << false;
-        QTest::newRow("Aria rows") << "Aria" << int(DisplayMode::EntireRow) << false;
+        // The index on `a` alone covers the search: its order is not the key's.
+        const QString covered = "PRIMARY KEY (id), KEY a (a)";
+        QTest::newRow("InnoDB cells")
+            << "InnoDB" << covered << int(DisplayMode::ExactCells) << true;
+        QTest::newRow("InnoDB rows") << "InnoDB" << covered << int(DisplayMode::EntireRow) << true;
+        QTest::newRow("MyISAM cells")
+            << "MyISAM" << covered << int(DisplayMode::ExactCells) << false;
+        QTest::newRow("Aria rows") << "Aria" << covered << int(DisplayMode::EntireRow) << false;
+        // No key and no index: every column is read, to match on.
+        QTest::newRow("no key") << "InnoDB"
+                                << "" << int(DisplayMode::ExactCells) << false;
     }
     void oneTableKeepsItsRowNumbers() {
         QFETCH(QString, engine);
+        QFETCH(QString, keys);
         QFETCH(int, display);
         QFETCH(bool, byKey);
-        const QString name = "covered_" + engine;
-        // The index on `a` alone covers the search: its order is not the key's.
-        TestServer::exec(
-            {"CREATE TABLE IF NOT EXISTS " + name +
-                 " (id INT PRIMARY KEY, a VARCHAR(10), b INT, KEY a (a)) ENGINE=" + engine,
-             "DELETE FROM " + name,
-             "INSERT INTO " + name +
-                 " SELECT seq, CONCAT(CHAR(122 - seq MOD 26), seq), seq "
-                 "FROM seq_1_to_60"},
-            database_);
+        const QString name = QString(QTest::currentDataTag()).replace(' ', '_');
+        TestServer::exec({"CREATE TABLE " + name + " (id INT NOT NULL, a VARCHAR(10), b INT" +
+                              (keys.isEmpty() ? "" : ", " + keys) + ") ENGINE=" + engine,
+                          "INSERT INTO " + name +
+                              " SELECT seq, CONCAT(CHAR(122 - seq MOD 26), seq), seq "
+                              "FROM seq_1_to_60"},
+                         database_);
         fs::SearchRequest request;
         request.allTables = false;
         request.table = name;
@@ -280,6 +289,7 @@ private Q_SLOTS:
         QCOMPARE(sorted(runStatements(text, &comments).value(name)), sorted(expected));
         QCOMPARE(text.contains("WHERE `id` IN ("), byKey);
         QCOMPARE(comments.size(), byKey ? 0 : 1);
+        QCOMPARE(text.contains("`b` <=> "), keys.isEmpty());
     }
 };
 

@@ -264,7 +264,8 @@ bool passesWithout(Criterion criterion) {
 }  // namespace
 
 NarrowedSelect Narrowing::select(const std::vector<TableColumn>& columns,
-                                 const NarrowingOptions& options) const {
+                                 const NarrowingOptions& options,
+                                 const std::vector<TableColumn>& key) const {
     NarrowedSelect select;
     select.options_ = options;
     select.fields_.resize(columns.size());
@@ -282,7 +283,7 @@ NarrowedSelect Narrowing::select(const std::vector<TableColumn>& columns,
         entireRow(select, columns, *options.criterion);
     }
     const Needle* needle = tested ? needleOf(*options.criterion) : nullptr;
-    select.finish(columns, needle ? textLiteral(needle->text) : QString());
+    select.finish(columns, key, needle ? textLiteral(needle->text) : QString());
     return select;
 }
 
@@ -372,15 +373,30 @@ void Narrowing::entireRow(NarrowedSelect& select, const std::vector<TableColumn>
     }
 }
 
-void NarrowedSelect::finish(const std::vector<TableColumn>& columns, const QString& needleLiteral) {
+void NarrowedSelect::finish(const std::vector<TableColumn>& columns,
+                            const std::vector<TableColumn>& key, const QString& needleLiteral) {
     QStringList items;
     expectedKinds_.assign(columns.size(), std::nullopt);
+    // Where a record may have a hit: a superset of where any field may hit, or unknown.
+    QStringList mayHit;
+    bool mayAlwaysHit = false;
     static const Field whole;
     for (size_t i = 0; i < columns.size(); ++i) {
         const Field& field = columns[i].namesRow ? whole : fields_[i];
         const QString name = quoteIdentifier(columns[i].name);
         const std::optional<ValueKind> kind =
             columns[i].known ? std::optional(columns[i].kind) : std::nullopt;
+        switch (field.form) {
+            case Form::NullOnly:
+                // Only a NULL can decide a value that is sent as its null-ness alone.
+                mayHit << name + QStringLiteral(" IS NULL");
+                break;
+            case Form::KeepIf:
+                mayHit << field.condition;
+                break;
+            default:
+                mayAlwaysHit = true;
+        }
         switch (field.form) {
             case Form::AsIs:
                 items << name;
@@ -418,6 +434,18 @@ void NarrowedSelect::finish(const std::vector<TableColumn>& columns, const QStri
         items.back() +=
             QStringLiteral(" AS ") + name;  // the field's own name, as in the plain list
         narrowed_ = true;
+    }
+    mayHit.removeDuplicates();  // an entire row's fields share one condition
+    for (const TableColumn& column : key) {
+        const QString name = quoteIdentifier(column.name);
+        expectedKinds_.push_back(column.known ? std::optional(column.kind) : std::nullopt);
+        if (mayAlwaysHit || !narrowed_) {
+            items << name;
+        } else {
+            items << QStringLiteral("IF(") +
+                         (mayHit.isEmpty() ? QStringLiteral("FALSE") : anyOf(mayHit)) + u',' +
+                         name + QStringLiteral(",NULL) AS ") + name;
+        }
     }
     selectList_ = items.join(u',');
 }

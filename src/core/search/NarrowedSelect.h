@@ -46,6 +46,8 @@ struct NarrowingOptions {
 //  - a value the criterion can never hit becomes NULL, or its null-ness alone ('' or NULL);
 //  - a value that surely holds what a "not containing" criterion looks for becomes that text;
 //  - in entire-row mode a record keeps all its values when any field could decide it.
+// After the fields come the columns of the table's key, which name the rows of hits: their values
+// where a field of the record may hit, else NULL.
 // Texts are compared as the utf8mb4 bytes the client receives, never through a collation; where
 // a match cannot be shown from the bytes (case folding beyond ASCII, locale texts, hexadecimal
 // display of binary values, character classes), the value is sent.
@@ -77,7 +79,8 @@ private:
         QString condition;
     };
 
-    void finish(const std::vector<TableColumn>& columns, const QString& needleLiteral);
+    void finish(const std::vector<TableColumn>& columns, const std::vector<TableColumn>& key,
+                const QString& needleLiteral);
 
     NarrowingOptions options_;
     std::vector<Field> fields_;
@@ -96,9 +99,10 @@ public:
     Narrowing(const Narrowing&) = delete;
     Narrowing& operator=(const Narrowing&) = delete;
 
-    // The select list for a table's `columns` (in the plain statement's order) under `options`.
-    NarrowedSelect select(const std::vector<TableColumn>& columns,
-                          const NarrowingOptions& options) const;
+    // The select list for a table's `columns` (in the plain statement's order) under `options`,
+    // followed by the `key` columns.
+    NarrowedSelect select(const std::vector<TableColumn>& columns, const NarrowingOptions& options,
+                          const std::vector<TableColumn>& key = {}) const;
 
 private:
     struct Needle;

@@ -8,11 +8,12 @@ namespace fs {
 
 NarrowedTable::NarrowedTable(const Narrowing* narrowing,
                              std::optional<std::vector<TableColumn>> columns, QString plainList,
-                             QString table)
+                             QString table, std::vector<TableColumn> key)
     : narrowing_(narrowing),
       columns_(std::move(columns)),
       plainList_(std::move(plainList)),
-      table_(std::move(table)) {}
+      table_(std::move(table)),
+      key_(std::move(key)) {}
 
 void NarrowedTable::open(const NarrowingOptions& options, db::RecordSet& records,
                          db::Connection& connection) {
@@ -24,7 +25,7 @@ const QString& NarrowedTable::prepare(const NarrowingOptions& options) {
     select_.reset();
     prepared_.reset();
     if (narrowing_ && columns_) {
-        NarrowedSelect select = narrowing_->select(*columns_, options);
+        NarrowedSelect select = narrowing_->select(*columns_, options, key_);
         if (select.narrowed()) {
             statement_ =
                 QStringLiteral("select ") + select.selectList() + QStringLiteral(" from ") + table_;

@@ -21,10 +21,11 @@ class RecordSet;
 // client (no OFFSET, which would let the server choose another plan).
 class NarrowedTable {
 public:
-    // `plainList` is what the plain statement selects ("*" or the chosen fields), `table` the
-    // quoted table name; without `narrowing` or `columns` every statement is the plain one.
+    // `plainList` is what the plain statement selects ("*" or the chosen fields, then the `key`
+    // columns), `table` the quoted table name; without `narrowing` or `columns` every statement
+    // is the plain one.
     NarrowedTable(const Narrowing* narrowing, std::optional<std::vector<TableColumn>> columns,
-                  QString plainList, QString table);
+                  QString plainList, QString table, std::vector<TableColumn> key = {});
 
     // Opens the table for `options`, on its first record; throws db::Error.
     void open(const NarrowingOptions& options, db::RecordSet& records, db::Connection& connection);
@@ -46,6 +47,7 @@ private:
     std::optional<std::vector<TableColumn>> columns_;
     QString plainList_;
     QString table_;
+    std::vector<TableColumn> key_;
     std::optional<NarrowedSelect> select_;    // none: the plain statement
     std::optional<NarrowedSelect> prepared_;  // prepared, not yet settled
     QString statement_;

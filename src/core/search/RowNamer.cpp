@@ -68,14 +68,12 @@ NamingPlan planForFields(const TableCatalog& catalog, const QString& table,
     if (!plan.byKey) {
         for (const TableColumn& column : *all) {
             plan.columns << column.name;
+            if (!fields.contains(column.name)) {
+                plan.added << column.name;
+            }
         }
     }
-    for (const QString& column : plan.columns) {
-        if (!fields.contains(column)) {
-            plan.added << column;
-        }
-    }
-    const QStringList extended = fields + plan.added;
+    const QStringList extended = fields + plan.columns;
     for (const TableIndex& index : keys->indexes) {
         if (covers(index, *keys, fields) && !covers(index, *keys, extended)) {
             return byValues(fields);
@@ -94,24 +92,34 @@ RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
                    const db::RecordSet& records)
     : sink_(&sink) {
     RowNaming naming{table, {}, plan.byKey};
-    for (const QString& column : plan.columns) {
+    searched_ = records.fieldCount();
+    const int fields = records.fieldCount();
+    const int trailing = int(plan.trailing());
+    if (trailing > fields) {
+        return;
+    }
+    searched_ = fields - trailing;
+    for (qsizetype i = 0; i < plan.columns.size(); ++i) {
+        const QString& column = plan.columns[i];
         int found = -1;
-        for (int field = 0; field < records.fieldCount() && found < 0; ++field) {
+        if (plan.byKey) {
+            const int at = searched_ + int(i);
+            found = at < fields && records.fieldName(at) == column ? at : -1;
+        }
+        for (int field = 0; !plan.byKey && field < fields && found < 0; ++field) {
             if (records.fieldName(field) == column) {
                 found = field;
             }
         }
         if (found < 0) {
-            fields_.clear();
-            break;
+            return;  // not what the statement was made to read: no row is named
         }
         fields_.push_back(found);
         naming.columns << columnForLiteral(column, records.fieldLiteralKind(found));
     }
-    if (fields_.empty()) {
-        // Not what the plan expected: every field read names the row.
-        naming = RowNaming{table, {}, false};
-        for (int field = 0; field < records.fieldCount(); ++field) {
+    if (plan.columns.isEmpty()) {
+        // Nothing known of the table, so nothing was narrowed: every field read names the row.
+        for (int field = 0; field < searched_; ++field) {
             fields_.push_back(field);
             naming.columns << columnForLiteral(records.fieldName(field),
                                                records.fieldLiteralKind(field));

@@ -16,11 +16,16 @@ namespace db {
 class RecordSet;
 }
 
-// Which columns name the rows of a table's hits, and what its statement reads for them.
+// Which columns name the rows of a table's hits. A key's columns are read once more after the
+// fields searched (see NarrowedSelect); values name a row by the fields themselves and by the
+// `added` columns read after them, all sent whole.
 struct NamingPlan {
     QStringList columns;  // unquoted
     bool byKey = false;   // see RowNaming
-    QStringList added;    // read after the searched fields, for the key alone
+    QStringList added;    // without a key: the table's other columns, for a one-table search
+
+    // How many of a result's last fields are read for the naming alone.
+    qsizetype trailing() const { return byKey ? columns.size() : added.size(); }
 };
 
 // For a statement that reads every column, `read`: the key when it is among them, else all of
@@ -46,10 +51,14 @@ public:
     static constexpr qsizetype kMaxLiterals = 64 * 1024;
 
     RowNamer() = default;  // names no row
-    // `table` quoted (with its database); `plan`'s columns are looked up among `records`' fields.
-    // A plan with a column the result does not have names rows by every field read instead.
+    // `table` quoted (with its database); a key's columns are the last of `records`' fields,
+    // values are looked up among them by name. A plan without columns (nothing known of the
+    // table) names rows by every field read; one whose columns the result does not have as
+    // planned names none.
     RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
              const db::RecordSet& records);
+    // The fields of the records the search tests: those before a key's.
+    int searchedFields() const { return searched_; }
 
     // The key of record `record`, the current one of `records`.
     const RowKey& keyOf(db::RecordSet& records, qint64 record);
@@ -58,6 +67,7 @@ private:
     HitSink* sink_ = nullptr;
     std::optional<RowNaming> pending_;  // handed to the sink with the first hit
     std::vector<int> fields_;
+    int searched_ = 0;
     QString literals_;
     RowKey key_;
 };

@@ -46,6 +46,35 @@ bool lostConnection(const std::exception& failure) {
     return known && known->connectionLost();
 }
 
+// What a table's statement reads to name the rows of its hits, after the fields searched
+// (`columns`, the catalog's, or none): a key's columns once more, narrowed to the records that
+// may hit (`key`), or the columns that name rows by value, sent whole like the fields among
+// them. Returns what the plain statement's list ends with.
+QString readForNaming(const NamingPlan& plan, const TableCatalog& catalog, const QString& table,
+                      std::optional<std::vector<TableColumn>>& columns,
+                      std::vector<TableColumn>& key) {
+    const QStringList& trailing = plan.byKey ? plan.columns : plan.added;
+    QString list;
+    for (const QString& column : trailing) {
+        list += QLatin1Char(',') + quoteIdentifier(column);
+    }
+    if (plan.byKey) {
+        key = catalog.columns(table, plan.columns).value_or(std::vector<TableColumn>());
+        return list;
+    }
+    if (columns) {
+        if (const auto added = catalog.columns(table, plan.added)) {
+            columns->insert(columns->end(), added->begin(), added->end());
+        } else {
+            columns.reset();  // not all known: the plain statement
+        }
+    }
+    if (columns) {
+        markNamingColumns(*columns, plan);
+    }
+    return list;
+}
+
 // Tables whose statements may be on their way while the current table is read: enough to keep a
 // link with latency busy, each one costing the server a session. They are sent only once the
 // current table's rows have all arrived, and each holds at most 4 MiB of rows until its turn.
@@ -421,11 +450,10 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
         }
     }
     slot.naming = planForAllColumns(catalog_, table, read);
-    if (columns) {
-        markNamingColumns(*columns, slot.naming);
-    }
-    slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*"),
-                        qualifiedName(table));
+    std::vector<TableColumn> key;
+    const QString keyList = readForNaming(slot.naming, catalog_, table, columns, key);
+    slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*") + keyList,
+                        qualifiedName(table), std::move(key));
     try {
         // Narrowed for the criterion as the statement goes out; a change by the table's turn is
         // followed there.
@@ -509,7 +537,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
                 break;  // the table lost records since it was opened
             }
             if (criterion) {
-                const int fields = records.fieldCount();
+                const int fields = slot.namer.searchedFields();
                 for (int field = 0; field < fields; ++field) {
                     line = at("testField");
                     bool isNull = false;
@@ -553,16 +581,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     const QString table = quoteIdentifier(request_.table);
     prepareNarrowing(connection, request_.table, QString());
     const NamingPlan naming = planForFields(catalog_, request_.table, request_.fields);
-    for (const QString& field : naming.added) {
-        selectList += quoteIdentifier(field) + QLatin1Char(',');
-    }
     selectList.chop(1);
     std::optional<std::vector<TableColumn>> columns =
-        catalog_.columns(request_.table, request_.fields + naming.added);
-    if (columns) {
-        markNamingColumns(*columns, naming);
-    }
-    NarrowedTable reader(narrowing_.get(), std::move(columns), selectList, table);
+        catalog_.columns(request_.table, request_.fields);
+    std::vector<TableColumn> key;
+    selectList += readForNaming(naming, catalog_, request_.table, columns, key);
+    NarrowedTable reader(narrowing_.get(), std::move(columns), selectList, table, std::move(key));
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
     };
@@ -584,9 +608,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         return Outcome::Stopped;
     }
 
-    // The fields read to name the rows come after the searched ones.
-    searchedFields_ = std::max(0, selection.fieldCount() - int(naming.added.size()));
     namer_ = RowNamer(hits_, table, naming, selection);
+    searchedFields_ = namer_.searchedFields();
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
     std::vector<int> layoutColumns(size_t(searchedFields_), Hit::kNoColumn);
     for (int i = 0; i < searchedFields_; ++i) {
