@@ -423,7 +423,8 @@ private Q_SLOTS:
             {"every", {}}, {"indexed", {}}, {"indexed", {"a", "b"}}};
         int narrowed = 0;
         for (CompareMode mode : {CompareMode::CaseSensitive, CompareMode::CaseInsensitive}) {
-            const fs::Narrowing narrowing(mode, QStringLiteral("k"), converter);
+            const fs::Narrowing narrowing(mode, QStringLiteral("k"), converter,
+                                          fs::Narrowing::KeyValues::Whole);
             for (const auto& [table, fields] : selections) {
                 const auto columns = fields.isEmpty() ? std::optional(*catalog.columns(table))
                                                       : catalog.columns(table, fields);

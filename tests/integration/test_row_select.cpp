@@ -10,6 +10,7 @@
 #include "core/results/RowSelect.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRun.h"
+#include "support/OptionHome.h"
 #include "support/TestServer.h"
 
 using fs::DisplayMode;
@@ -176,21 +177,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("criterion");
         QTest::addColumn<QString>("userText");
+        QTest::addColumn<bool>("compressed");
         const int everything = int(Criterion::NotContainingUserText);
-        QTest::newRow("every hit") << 0 << 1 << everything << QString("\u2603");
-        QTest::newRow("every 7th") << 3 << 7 << everything << QString("\u2603");
-        QTest::newRow("every 23rd") << 1 << 23 << everything << QString("\u2603");
-        // Narrowed: the server leaves out what cannot hold the text, and sends a key's values
-        // only for the records that may hit.
-        QTest::newRow("containing") << 0 << 2 << int(Criterion::ContainingUserText) << QString("x");
-        QTest::newRow("letters") << 1 << 2 << int(Criterion::ContainingLetters) << QString();
-        QTest::newRow("null") << 0 << 2 << int(Criterion::ContainingNull) << QString();
+        QTest::newRow("every hit") << 0 << 1 << everything << QString("\u2603") << false;
+        QTest::newRow("every 7th") << 3 << 7 << everything << QString("\u2603") << false;
+        QTest::newRow("every 23rd") << 1 << 23 << everything << QString("\u2603") << false;
+        // Narrowed: the server leaves out what cannot hold the text; over a compressed link it
+        // sends a key's values only for the records that may hit.
+        const int containing = int(Criterion::ContainingUserText);
+        QTest::newRow("containing") << 0 << 2 << containing << QString("x") << false;
+        QTest::newRow("containing, compressed") << 0 << 2 << containing << QString("x") << true;
+        QTest::newRow("letters") << 1 << 2 << int(Criterion::ContainingLetters) << QString()
+                                 << true;
+        QTest::newRow("null") << 0 << 2 << int(Criterion::ContainingNull) << QString() << true;
     }
     void allTablesStatementsReturnTheHitsRows() {
         QFETCH(int, first);
         QFETCH(int, step);
         QFETCH(int, criterion);
         QFETCH(QString, userText);
+        QFETCH(bool, compressed);
+        const fs::test::OptionHome options(compressed ? "[client]\ncompress\n" : "");
         const QStringList tables = {"by_pk", "composite", "unique_only", "keyless"};
         fs::SearchRequest request;
         request.tables = tables;

@@ -1,5 +1,7 @@
 #include "core/db/Connection.h"
 
+#include <mysql.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -50,6 +52,11 @@ void Connection::open(const QString& connectionString) {
     sessions_.push_back(std::make_shared<Session>(attributes, seconds(connectionTimeout_),
                                                   seconds(commandTimeout_), waitHook_));
     attributes_ = std::move(attributes);
+}
+
+bool Connection::compressed() const {
+    return !sessions_.empty() && sessions_.front()->handle() &&
+           sessions_.front()->handle()->net.compress;
 }
 
 void Connection::close() {

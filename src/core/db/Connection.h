@@ -42,6 +42,9 @@ public:
     // the server's or library's description.
     void open(const QString& connectionString);
     bool isOpen() const { return attributes_.has_value(); }
+    // Whether the login's link uses the protocol's compression (see LinkCompression.h): the
+    // server is elsewhere, or the option files ask for it.
+    bool compressed() const;
     void close();
 
     // Runs a statement and returns its result, positioned on the first row.

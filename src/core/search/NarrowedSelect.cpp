@@ -209,14 +209,15 @@ struct Narrowing::Needle {
 };
 
 Narrowing::Narrowing(CompareMode compareMode, const QString& userText,
-                     const criteria::ValueTextConverter& converter)
+                     const criteria::ValueTextConverter& converter, KeyValues keyValues)
     : userText_(userText.isEmpty() ? nullptr
                                    : std::make_unique<Needle>(userText, compareMode, converter)),
       // The control characters have no other case: their criteria always compare exactly.
       space_(std::make_unique<Needle>(QStringLiteral(" "), CompareMode::CaseSensitive, converter)),
       enters_(
           std::make_unique<Needle>(QStringLiteral("\r\n"), CompareMode::CaseSensitive, converter)),
-      tab_(std::make_unique<Needle>(QStringLiteral("\t"), CompareMode::CaseSensitive, converter)) {}
+      tab_(std::make_unique<Needle>(QStringLiteral("\t"), CompareMode::CaseSensitive, converter)),
+      keyValues_(keyValues) {}
 
 Narrowing::~Narrowing() = default;
 
@@ -283,7 +284,8 @@ NarrowedSelect Narrowing::select(const std::vector<TableColumn>& columns,
         entireRow(select, columns, *options.criterion);
     }
     const Needle* needle = tested ? needleOf(*options.criterion) : nullptr;
-    select.finish(columns, key, needle ? textLiteral(needle->text) : QString());
+    select.finish(columns, key, keyValues_ == KeyValues::WhereMayHit,
+                  needle ? textLiteral(needle->text) : QString());
     return select;
 }
 
@@ -374,7 +376,8 @@ void Narrowing::entireRow(NarrowedSelect& select, const std::vector<TableColumn>
 }
 
 void NarrowedSelect::finish(const std::vector<TableColumn>& columns,
-                            const std::vector<TableColumn>& key, const QString& needleLiteral) {
+                            const std::vector<TableColumn>& key, bool keyWhereMayHit,
+                            const QString& needleLiteral) {
     QStringList items;
     expectedKinds_.assign(columns.size(), std::nullopt);
     // Where a record may have a hit: a superset of where any field may hit, or unknown.
@@ -439,7 +442,7 @@ void NarrowedSelect::finish(const std::vector<TableColumn>& columns,
     for (const TableColumn& column : key) {
         const QString name = quoteIdentifier(column.name);
         expectedKinds_.push_back(column.known ? std::optional(column.kind) : std::nullopt);
-        if (mayAlwaysHit || !narrowed_) {
+        if (!keyWhereMayHit || mayAlwaysHit || !narrowed_) {
             items << name;
         } else {
             items << QStringLiteral("IF(") +

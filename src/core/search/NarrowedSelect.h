@@ -46,8 +46,8 @@ struct NarrowingOptions {
 //  - a value the criterion can never hit becomes NULL, or its null-ness alone ('' or NULL);
 //  - a value that surely holds what a "not containing" criterion looks for becomes that text;
 //  - in entire-row mode a record keeps all its values when any field could decide it.
-// After the fields come the columns of the table's key, which name the rows of hits: their values
-// where a field of the record may hit, else NULL.
+// After the fields come the columns of the table's key, which name the rows of hits: whole, or
+// (see Narrowing's KeyValues) only where a field of the record may hit, else NULL.
 // Texts are compared as the utf8mb4 bytes the client receives, never through a collation; where
 // a match cannot be shown from the bytes (case folding beyond ASCII, locale texts, hexadecimal
 // display of binary values, character classes), the value is sent.
@@ -80,7 +80,7 @@ private:
     };
 
     void finish(const std::vector<TableColumn>& columns, const std::vector<TableColumn>& key,
-                const QString& needleLiteral);
+                bool keyWhereMayHit, const QString& needleLiteral);
 
     NarrowingOptions options_;
     std::vector<Field> fields_;
@@ -93,8 +93,15 @@ private:
 // value can never hold them under the run's locale) is fixed for the run.
 class Narrowing {
 public:
+    // Where a key's values are sent. Only where a field may hit, the server evaluates the
+    // fields' conditions once more for the key (measured with scripts/bench on this machine:
+    // the search of (b) took 1.5 times the raw transfer instead of 1.1), but a million records
+    // without hits send 1 MB instead of 6 MB (compressed, 0.6 MB instead of 3.6): worth it
+    // where the link, not the server, bounds the search.
+    enum class KeyValues { Whole, WhereMayHit };
+
     Narrowing(criteria::CompareMode compareMode, const QString& userText,
-              const criteria::ValueTextConverter& converter);
+              const criteria::ValueTextConverter& converter, KeyValues keyValues);
     ~Narrowing();
     Narrowing(const Narrowing&) = delete;
     Narrowing& operator=(const Narrowing&) = delete;
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<Needle> space_;
     std::unique_ptr<Needle> enters_;
     std::unique_ptr<Needle> tab_;
+    KeyValues keyValues_;
 };
 
 }  // namespace fs

@@ -325,7 +325,11 @@ void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional
         return;
     }
     if (request_.narrowRows && !narrowing_) {
-        narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_);
+        // A compressed link is one to a server elsewhere, whose bytes cost more than its time.
+        narrowing_ =
+            std::make_unique<Narrowing>(request_.compareMode, userText_, converter_,
+                                        connection.compressed() ? Narrowing::KeyValues::WhereMayHit
+                                                                : Narrowing::KeyValues::Whole);
     }
 }
 
