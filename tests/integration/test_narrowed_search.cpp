@@ -8,6 +8,7 @@
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
 #include "core/search/NarrowedSelect.h"
+#include "core/search/NarrowedTable.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRun.h"
 #include "core/search/TableCatalog.h"
@@ -412,7 +413,8 @@ private Q_SLOTS:
 
     // Every narrowed statement is the plain one in what the server does: the same plan (EXPLAIN),
     // one row per record, and the columns the catalog promised, so the narrowing is in force
-    // rather than given up for the plain statement.
+    // rather than given up for the plain statement; with the key read after the fields, whole
+    // or where a record may hit, and countable as the row count counts it.
     void narrowedStatementsKeepThePlan() {
         const fs::criteria::ValueTextConverter converter;
         fs::db::Connection connection;
@@ -424,7 +426,9 @@ private Q_SLOTS:
         int narrowed = 0;
         for (CompareMode mode : {CompareMode::CaseSensitive, CompareMode::CaseInsensitive}) {
             const fs::Narrowing narrowing(mode, QStringLiteral("k"), converter,
-                                          fs::Narrowing::KeyValues::Whole);
+                                          mode == CompareMode::CaseSensitive
+                                              ? fs::Narrowing::KeyValues::WhereMayHit
+                                              : fs::Narrowing::KeyValues::Whole);
             for (const auto& [table, fields] : selections) {
                 const auto columns = fields.isEmpty() ? std::optional(*catalog.columns(table))
                                                       : catalog.columns(table, fields);
@@ -433,23 +437,27 @@ private Q_SLOTS:
                 const QString plain = "select " + plainList + " from " + table;
                 for (const Case& c : cases()) {
                     for (DisplayMode display : {DisplayMode::ExactCells, DisplayMode::EntireRow}) {
-                        const fs::NarrowedSelect select =
-                            narrowing.select(*columns, {c.criterion, display});
-                        if (!select.narrowed()) {
-                            continue;
+                        const std::vector<fs::TableColumn> key = *catalog.columns(table, {"id"});
+                        fs::NarrowedTable reader(&narrowing, columns, plainList, table, key);
+                        const QString statement = reader.prepare({c.criterion, display});
+                        if (statement == "select " + plainList + fs::plainKeyList(*columns, key) +
+                                             " from " + table) {
+                            continue;  // not narrowed
                         }
                         ++narrowed;
-                        const QString statement =
-                            "select " + select.selectList() + " from " + table;
                         fs::db::RecordSet rows;
                         rows.open(statement, connection);
-                        QVERIFY2(select.describes(rows), qPrintable(statement));
+                        reader.settle(rows, connection);
+                        QCOMPARE(reader.statement(), statement);  // not given up for the plain
                         qint64 count = 0;
                         for (; !rows.eof(); rows.moveNext()) {
                             ++count;
                         }
                         fs::db::RecordSet all = connection.execute(plain);
                         QCOMPARE(count, all.recordCount());
+                        fs::db::RecordSet counted = connection.execute("SELECT COUNT(*) FROM (" +
+                                                                       statement + ") AS counted");
+                        QCOMPARE(counted.field(0).text.toLongLong(), count);
                         QCOMPARE(explain(connection, statement), explain(connection, plain));
                     }
                 }

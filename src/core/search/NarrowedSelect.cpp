@@ -1,5 +1,6 @@
 #include "core/search/NarrowedSelect.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/db/RecordSet.h"
@@ -264,6 +265,34 @@ bool passesWithout(Criterion criterion) {
 
 }  // namespace
 
+QStringList keyAliases(const std::vector<TableColumn>& fields,
+                       const std::vector<TableColumn>& key) {
+    QStringList aliases;
+    for (size_t i = 0; i < key.size(); ++i) {
+        QString alias = QStringLiteral("key ") + QString::number(i + 1);
+        const auto taken = [&] {
+            return std::any_of(fields.begin(), fields.end(), [&](const TableColumn& field) {
+                return field.name.compare(alias, Qt::CaseInsensitive) == 0;
+            });
+        };
+        while (taken()) {
+            alias.prepend(u'_');
+        }
+        aliases << alias;
+    }
+    return aliases;
+}
+
+QString plainKeyList(const std::vector<TableColumn>& fields, const std::vector<TableColumn>& key) {
+    const QStringList aliases = keyAliases(fields, key);
+    QString list;
+    for (size_t i = 0; i < key.size(); ++i) {
+        list += u',' + quoteIdentifier(key[i].name) + QStringLiteral(" AS ") +
+                quoteIdentifier(aliases[qsizetype(i)]);
+    }
+    return list;
+}
+
 NarrowedSelect Narrowing::select(const std::vector<TableColumn>& columns,
                                  const NarrowingOptions& options,
                                  const std::vector<TableColumn>& key) const {
@@ -439,15 +468,18 @@ void NarrowedSelect::finish(const std::vector<TableColumn>& columns,
         narrowed_ = true;
     }
     mayHit.removeDuplicates();  // an entire row's fields share one condition
-    for (const TableColumn& column : key) {
+    const QStringList aliases = keyAliases(columns, key);
+    for (size_t i = 0; i < key.size(); ++i) {
+        const TableColumn& column = key[i];
         const QString name = quoteIdentifier(column.name);
+        const QString alias = quoteIdentifier(aliases[qsizetype(i)]);
         expectedKinds_.push_back(column.known ? std::optional(column.kind) : std::nullopt);
         if (!keyWhereMayHit || mayAlwaysHit || !narrowed_) {
-            items << name;
+            items << name + QStringLiteral(" AS ") + alias;
         } else {
             items << QStringLiteral("IF(") +
                          (mayHit.isEmpty() ? QStringLiteral("FALSE") : anyOf(mayHit)) + u',' +
-                         name + QStringLiteral(",NULL) AS ") + name;
+                         name + QStringLiteral(",NULL) AS ") + alias;
         }
     }
     selectList_ = items.join(u',');

@@ -30,6 +30,12 @@ struct TableColumn {
     bool namesRow = false;
 };
 
+// The names a table's `key` columns are read under after its `fields`: names no field has, for a
+// result read as a derived table (the row count's) must have names of its own.
+QStringList keyAliases(const std::vector<TableColumn>& fields, const std::vector<TableColumn>& key);
+// What the plain statement reads after the fields for the key: ",`k` AS `alias`" for each.
+QString plainKeyList(const std::vector<TableColumn>& fields, const std::vector<TableColumn>& key);
+
 // What a statement is narrowed for: the options a run reads again for every record.
 struct NarrowingOptions {
     std::optional<criteria::Criterion> criterion;

@@ -13,7 +13,9 @@ NarrowedTable::NarrowedTable(const Narrowing* narrowing,
       columns_(std::move(columns)),
       plainList_(std::move(plainList)),
       table_(std::move(table)),
-      key_(std::move(key)) {}
+      key_(std::move(key)) {
+    plainList_ += plainKeyList(columns_ ? *columns_ : std::vector<TableColumn>(), key_);
+}
 
 void NarrowedTable::open(const NarrowingOptions& options, db::RecordSet& records,
                          db::Connection& connection) {

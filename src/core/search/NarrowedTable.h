@@ -21,9 +21,9 @@ class RecordSet;
 // client (no OFFSET, which would let the server choose another plan).
 class NarrowedTable {
 public:
-    // `plainList` is what the plain statement selects ("*" or the chosen fields, then the `key`
-    // columns), `table` the quoted table name; without `narrowing` or `columns` every statement
-    // is the plain one.
+    // `plainList` is what the plain statement selects ("*" or the chosen fields; the `key`
+    // columns follow, see NarrowedSelect), `table` the quoted table name; without `narrowing` or
+    // `columns` every statement is the plain one. A key needs `columns`, for names of its own.
     NarrowedTable(const Narrowing* narrowing, std::optional<std::vector<TableColumn>> columns,
                   QString plainList, QString table, std::vector<TableColumn> key = {});
 

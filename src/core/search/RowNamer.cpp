@@ -103,8 +103,7 @@ RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
         const QString& column = plan.columns[i];
         int found = -1;
         if (plan.byKey) {
-            const int at = searched_ + int(i);
-            found = at < fields && records.fieldName(at) == column ? at : -1;
+            found = searched_ + int(i);  // under a name of its own (see NarrowedSelect)
         }
         for (int field = 0; !plan.byKey && field < fields && found < 0; ++field) {
             if (records.fieldName(field) == column) {

@@ -47,20 +47,25 @@ bool lostConnection(const std::exception& failure) {
 }
 
 // What a table's statement reads to name the rows of its hits, after the fields searched
-// (`columns`, the catalog's, or none): a key's columns once more, narrowed to the records that
-// may hit (`key`), or the columns that name rows by value, sent whole like the fields among
-// them. Returns what the plain statement's list ends with.
-QString readForNaming(const NamingPlan& plan, const TableCatalog& catalog, const QString& table,
-                      std::optional<std::vector<TableColumn>>& columns,
+// (`columns`, the catalog's, or none): a key's columns once more (`key`, see NarrowedSelect), or
+// the columns that name rows by value, sent whole like the fields among them; without the
+// catalog's columns, the `fields` read name the rows. Returns what the plain statement's list
+// ends with.
+QString readForNaming(NamingPlan& plan, const TableCatalog& catalog, const QString& table,
+                      const QStringList& fields, std::optional<std::vector<TableColumn>>& columns,
                       std::vector<TableColumn>& key) {
-    const QStringList& trailing = plan.byKey ? plan.columns : plan.added;
-    QString list;
-    for (const QString& column : trailing) {
-        list += QLatin1Char(',') + quoteIdentifier(column);
+    if (plan.byKey && columns) {
+        if (const auto known = catalog.columns(table, plan.columns)) {
+            key = *known;
+            return {};
+        }
     }
-    if (plan.byKey) {
-        key = catalog.columns(table, plan.columns).value_or(std::vector<TableColumn>());
-        return list;
+    if (plan.byKey || !columns) {
+        plan = NamingPlan{fields, false, {}};
+    }
+    QString list;
+    for (const QString& column : plan.added) {
+        list += QLatin1Char(',') + quoteIdentifier(column);
     }
     if (columns) {
         if (const auto added = catalog.columns(table, plan.added)) {
@@ -455,7 +460,7 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
     }
     slot.naming = planForAllColumns(catalog_, table, read);
     std::vector<TableColumn> key;
-    const QString keyList = readForNaming(slot.naming, catalog_, table, columns, key);
+    const QString keyList = readForNaming(slot.naming, catalog_, table, read, columns, key);
     slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*") + keyList,
                         qualifiedName(table), std::move(key));
     try {
@@ -584,12 +589,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     const QString table = quoteIdentifier(request_.table);
     prepareNarrowing(connection, request_.table, QString());
-    const NamingPlan naming = planForFields(catalog_, request_.table, request_.fields);
+    NamingPlan naming = planForFields(catalog_, request_.table, request_.fields);
     selectList.chop(1);
     std::optional<std::vector<TableColumn>> columns =
         catalog_.columns(request_.table, request_.fields);
     std::vector<TableColumn> key;
-    selectList += readForNaming(naming, catalog_, request_.table, columns, key);
+    selectList += readForNaming(naming, catalog_, request_.table, request_.fields, columns, key);
     NarrowedTable reader(narrowing_.get(), std::move(columns), selectList, table, std::move(key));
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
