@@ -57,7 +57,7 @@ public:
     // planned names none.
     RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
              const db::RecordSet& records);
-    // The fields of the records the search tests: those before a key's.
+    // The fields of the records the search tests: those before the ones read for the naming.
     int searchedFields() const { return searched_; }
 
     // The key of record `record`, the current one of `records`.
