@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <cstdio>
+#include <functional>
 
 #include "BenchUi.h"
 #include "Measure.h"
@@ -82,16 +85,20 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
-// Presses `button` and returns the seconds until its handler returns, with the growth of the
-// resident memory meanwhile.
-std::pair<double, double> press(QPushButton& button) {
+// Runs `act` and returns the seconds until it returns, with the growth of the resident memory
+// meanwhile.
+std::pair<double, double> measure(const std::function<void()>& act) {
     malloc_trim(0);
     const double before = currentMemoryMiB();
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    button.click();
+    act();
     return {timer.elapsed() / 1000.0, peakMemoryMiB() - before};
+}
+
+std::pair<double, double> press(QPushButton& button) {
+    return measure([&button] { button.click(); });
 }
 
 }  // namespace
@@ -184,6 +191,16 @@ int main(int argc, char* argv[]) {
                     save.caption, seconds, growth,
                     static_cast<long long>(QFileInfo(ui.saveName).size()), 3 * scale,
                     verdict(seconds <= 3 * scale));
+    }
+    // The statements that return the rows of every hit, as the list's menu copies them.
+    auto& view = control<QTreeView>(window, "resultsView");
+    view.selectAll();
+    QAction* copySelect = view.actions().value(0);
+    if (copySelect) {
+        const auto [seconds, growth] = measure([copySelect] { copySelect->trigger(); });
+        std::printf("  %-34s %7.3f s  growth %7.1f MiB  %lld characters (no target set)\n",
+                    "Copy SELECT for selected hits, all", seconds, growth,
+                    static_cast<long long>(ui.clipboardChars));
     }
     std::fflush(stdout);
     return 0;
