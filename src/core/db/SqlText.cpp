@@ -18,6 +18,10 @@ QString quoteIdentifier(const QString& name) {
     return quoted;
 }
 
+QString utf8Literal(const QString& text) {
+    return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex()) + u'\'';
+}
+
 LiteralKind literalKindOf(ValueKind kind, bool singlePrecision) {
     switch (kind) {
         case ValueKind::Integer:

@@ -10,6 +10,9 @@ namespace fs {
 // stays one identifier; names without backquotes come out exactly as they stand.
 QString quoteIdentifier(const QString& name);
 
+// `text` as a utf8mb4 string literal of hexadecimal digits: any text, in any session.
+QString utf8Literal(const QString& text);
+
 // How a value the server sent as text is written back as a literal for the same value.
 enum class LiteralKind {
     Verbatim,  // integers, decimals, doubles: the server's own digits

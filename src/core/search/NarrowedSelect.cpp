@@ -21,10 +21,6 @@ QString bytesLiteral(const QByteArray& bytes) {
     return QStringLiteral("_binary X'") + QString::fromLatin1(bytes.toHex()) + u'\'';
 }
 
-QString textLiteral(const QString& text) {
-    return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex()) + u'\'';
-}
-
 // The bytes of a text or binary value as the client receives them.
 QString bytesOf(const TableColumn& column, const QString& name) {
     if (column.kind == ValueKind::Binary) {
@@ -314,7 +310,7 @@ NarrowedSelect Narrowing::select(const std::vector<TableColumn>& columns,
     }
     const Needle* needle = tested ? needleOf(*options.criterion) : nullptr;
     select.finish(columns, key, keyValues_ == KeyValues::WhereMayHit,
-                  needle ? textLiteral(needle->text) : QString());
+                  needle ? utf8Literal(needle->text) : QString());
     return select;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
+#include "core/db/SqlText.h"
 
 namespace fs {
 
@@ -34,14 +35,6 @@ std::optional<ValueKind> kindOfDataType(const QString& dataType, const QString& 
     return found == kinds.constEnd() ? std::nullopt : std::optional(*found);
 }
 
-namespace {
-
-QString nameLiteral(const QString& name) {
-    return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(name.toUtf8().toHex()) + u'\'';
-}
-
-}  // namespace
-
 void TableCatalog::read(db::Connection& connection, const std::optional<QString>& table,
                         const QString& database) {
     tables_.clear();
@@ -52,14 +45,14 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
     // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
     // temporary table of one of the two.
     const QString schema =
-        database.isEmpty() ? QStringLiteral("DATABASE()") : nameLiteral(database);
+        database.isEmpty() ? QStringLiteral("DATABASE()") : utf8Literal(database);
     QString statement = QStringLiteral(
         "(SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME, ORDINAL_POSITION "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ");
     statement += schema;
     statement += QStringLiteral(" AND EXTRA NOT LIKE '%INVISIBLE%'");
     if (table) {
-        statement += QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table);
+        statement += QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table);
     }
     statement += u')';
     db::RecordSet rows;
@@ -113,7 +106,7 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
         "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE "
         "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ");
     statement += schema;
-    statement += table ? QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table)
+    statement += table ? QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table)
                        : QStringLiteral(" AND NON_UNIQUE = 0");
     // Each index's columns in their order, however the indexes interleave.
     statement += QStringLiteral(" ORDER BY SEQ_IN_INDEX)");
@@ -153,7 +146,7 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
     kind.open(
         QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
                        "WHERE TABLE_SCHEMA = ") +
-            schema + QStringLiteral(" AND TABLE_NAME = ") + nameLiteral(*table) + u')',
+            schema + QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table) + u')',
         connection);
     TableKeys& keys = keys_[*table];
     keys.view = true;  // unless it is listed as a base table
