@@ -67,6 +67,26 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         QStringLiteral("file"));
     const QCommandLineOption askPassword({QStringLiteral("p"), QStringLiteral("password")},
                                          QStringLiteral("Asks for the password on the terminal."));
+    const QCommandLineOption sslMode(
+        QStringLiteral("ssl-mode"),
+        QStringLiteral("DISABLED, PREFERRED (TLS when the server offers it: the default), "
+                       "REQUIRED (TLS or no session), VERIFY_CA (TLS with a certificate from "
+                       "--ssl-ca), VERIFY_IDENTITY (and naming the host)."),
+        QStringLiteral("mode"));
+    const QCommandLineOption sslCa(QStringLiteral("ssl-ca"),
+                                   QStringLiteral("The certificate authority's file (PEM)."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption sslCaPath(
+        QStringLiteral("ssl-capath"),
+        QStringLiteral("A folder of certificate authorities' files (PEM)."), QStringLiteral("dir"));
+    const QCommandLineOption sslCert(QStringLiteral("ssl-cert"),
+                                     QStringLiteral("The client's certificate (PEM)."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption sslKey(QStringLiteral("ssl-key"),
+                                    QStringLiteral("The client certificate's key (PEM)."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption sslVerify(QStringLiteral("ssl-verify-server-cert"),
+                                       QStringLiteral("The same as --ssl-mode=VERIFY_IDENTITY."));
     const QCommandLineOption table(
         QStringLiteral("table"),
         QStringLiteral("Searches this table only (default: all tables, as \"Search all "
@@ -107,9 +127,10 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         QStringLiteral("Writes to standard output, instead of the hits, the SELECT statements "
                        "that return the rows they were found in, as \"Copy SELECT for selected "
                        "hits\" does for all of them."));
-    parser.addOptions({help, server, user, database, port, passwordFile, askPassword, table,
-                       allDatabases, fields, criterion, userText, matchCase, entireRow, csv, text,
-                       quiet, select});
+    parser.addOptions({help,        server,    user,         database,  port,      passwordFile,
+                       askPassword, sslMode,   sslCa,        sslCaPath, sslCert,   sslKey,
+                       sslVerify,   table,     allDatabases, fields,    criterion, userText,
+                       matchCase,   entireRow, csv,          text,      quiet,     select});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -139,6 +160,23 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     result.askPassword = parser.isSet(askPassword);
     if (result.passwordFile && result.askPassword) {
         return usageError(QStringLiteral("--password and --password-file exclude each other"));
+    }
+    for (const QCommandLineOption* option : {&sslMode, &sslCa, &sslCaPath, &sslCert, &sslKey}) {
+        if (parser.isSet(*option)) {
+            result.tlsOptions.emplace_back(option->names().constFirst(), parser.value(*option));
+        }
+    }
+    if (parser.isSet(sslVerify)) {
+        result.tlsOptions.emplace_back(sslVerify.names().constFirst(), std::nullopt);
+    }
+    if (parser.isSet(sslMode)) {
+        const QString mode = parser.value(sslMode).toUpper();
+        if (!QStringList{"DISABLED", "PREFERRED", "REQUIRED", "VERIFY_CA", "VERIFY_IDENTITY"}
+                 .contains(mode)) {
+            return usageError(QStringLiteral("--ssl-mode takes DISABLED, PREFERRED, REQUIRED, "
+                                             "VERIFY_CA or VERIFY_IDENTITY, not '%1'")
+                                  .arg(parser.value(sslMode)));
+        }
     }
 
     if (!parser.isSet(criterion)) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/criteria/Criterion.h"
 
@@ -21,6 +23,8 @@ struct SearchArguments {
     std::optional<QString> port;
     std::optional<QString> passwordFile;
     bool askPassword = false;
+    // --ssl-mode, --ssl-ca, ...: (option, value; none for a switch), counted after the files.
+    std::vector<std::pair<QString, std::optional<QString>>> tlsOptions;
 
     std::optional<QString> table;  // none: all tables
     bool allDatabases = false;     // every table of every database the login can read

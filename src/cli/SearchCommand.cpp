@@ -11,6 +11,8 @@
 #include "cli/StreamedHits.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalFeedback.h"
+#include "core/db/Login.h"
+#include "core/db/OptionFiles.h"
 #include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
@@ -112,7 +114,24 @@ QStringList chosenFields(const QStringList& tableFields, const QStringList& aske
     return fields;
 }
 
+// What the login's option files and flags say before anything connects: the files the clients
+// ignore, and the plain-text warning for the sessions to come.
+void prepareLogins(const SearchArguments& arguments) {
+    db::ClientOptions::setCommandLine(arguments.tlsOptions);
+    for (const QString& warning : db::ClientOptions::fromStandardFiles().warnings()) {
+        complain(QStringLiteral("Warning: ") + warning);
+    }
+    db::setPlainTextNotice([](const QString& server) {
+        complain(QStringLiteral(
+                     "Warning: the session to %1 is not encrypted: the server offers no TLS, so "
+                     "the data travels in plain text. --ssl-mode=REQUIRED refuses such a "
+                     "server; --ssl-mode=DISABLED says that plain text is meant.")
+                     .arg(server));
+    });
+}
+
 int search(const SearchArguments& arguments) {
+    prepareLogins(arguments);
     const ConnectionProfile profile = loginProfile(arguments);
     SearchRequest request;
     request.login = profile;

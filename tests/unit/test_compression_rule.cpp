@@ -1,8 +1,5 @@
 #include <arpa/inet.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/db/CompressionRule.h"
@@ -28,11 +25,6 @@ IpAddress address(const char* text) {
 
 // This machine, as the cases see it: one LAN address of each family.
 const std::vector<IpAddress> kLocal{address("192.0.2.2"), address("fd00::2")};
-
-bool writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
 
 }  // namespace
 
@@ -81,66 +73,7 @@ private Q_SLOTS:
                  place == ServerPlace::Elsewhere);
         // The files' choice wins wherever the server is.
         QVERIFY(fs::db::compressSession(CompressChoice::On, place));
-        QVERIFY(fs::db::compressSession(CompressChoice::OnWithValue, place));
         QVERIFY(!fs::db::compressSession(CompressChoice::Off, place));
-    }
-
-    void readsTheFilesChoice_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<CompressChoice>("choice");
-        QTest::newRow("nothing") << "[client]\nport=3306\n" << CompressChoice::Rule;
-        QTest::newRow("bare switch") << "[client]\ncompress\n" << CompressChoice::On;
-        QTest::newRow("our group, blanks") << "[fieldsifter]\n  compress  \n" << CompressChoice::On;
-        QTest::newRow("every login group")
-            << "[client-server]\ncompress\n[client-mariadb]\nskip-compress\n"
-            << CompressChoice::Off;
-        QTest::newRow("other programs' groups")
-            << "[mysql]\ncompress\n[mysqldump]\ncompress=1\n[client]\n"
-            << CompressChoice::Rule;
-        QTest::newRow("last line decides") << "[client]\ncompress\n[fieldsifter]\nskip_compress\n"
-                                           << CompressChoice::Off;
-        QTest::newRow("disable and enable") << "[client]\ndisable-compress\nenable-compress\n"
-                                            << CompressChoice::On;
-        QTest::newRow("loose prefix, off") << "[client]\ncompress\nloose-compress=OFF\n"
-                                           << CompressChoice::Off;
-        QTest::newRow("loose prefix, on") << "[client]\nloose-compress=1\n" << CompressChoice::On;
-        // The library reads compress=VALUE itself and compresses for any value.
-        QTest::newRow("compress=0 is on") << "[client]\ncompress=0\n"
-                                          << CompressChoice::OnWithValue;
-        QTest::newRow("nothing turns it off after")
-            << "[client]\ncompress = 1\n[fieldsifter]\nskip-compress\n"
-            << CompressChoice::OnWithValue;
-        QTest::newRow("comments and a broken group")
-            << "# compress\n; compress\n[client\ncompress\n"
-            << CompressChoice::Rule;
-        QTest::newRow("CR LF lines") << "[client]\r\ncompress\r\n" << CompressChoice::On;
-    }
-    void readsTheFilesChoice() {
-        QFETCH(QString, text);
-        QFETCH(CompressChoice, choice);
-        const auto noInclude = [](QStringView, CompressChoice current) { return current; };
-        QCOMPARE(fs::db::readCompressChoice(text, CompressChoice::Rule, noInclude), choice);
-    }
-
-    // Includes are read where they stand, relative names from the including file's folder,
-    // and a folder's .cnf files by name; files that include each other end.
-    void followsIncludes() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).mkdir("conf.d"));
-        QVERIFY(writeFile(dir.filePath("main.cnf"),
-                          "[client]\ncompress\n!include sub.cnf\n!includedir conf.d\n"));
-        QVERIFY(writeFile(dir.filePath("sub.cnf"), "[client]\nskip-compress\n"));
-        QVERIFY(writeFile(dir.filePath("conf.d/a.cnf"), "[fieldsifter]\nskip-compress\n"));
-        QVERIFY(writeFile(dir.filePath("conf.d/b.cnf"), "[fieldsifter]\ncompress\n"));
-        QVERIFY(writeFile(dir.filePath("conf.d/c.txt"), "[fieldsifter]\nskip-compress\n"));
-        QCOMPARE(fs::db::compressChoiceOf({dir.filePath("main.cnf")}), CompressChoice::On);
-        QVERIFY(writeFile(dir.filePath("conf.d/b.cnf"), "[fieldsifter]\n"));
-        QCOMPARE(fs::db::compressChoiceOf({dir.filePath("main.cnf")}), CompressChoice::Off);
-        QCOMPARE(fs::db::compressChoiceOf({dir.filePath("sub.cnf"), dir.filePath("missing.cnf")}),
-                 CompressChoice::Off);
-        QVERIFY(writeFile(dir.filePath("loop.cnf"), "!include loop.cnf\n[client]\ncompress\n"));
-        QCOMPARE(fs::db::compressChoiceOf({dir.filePath("loop.cnf")}), CompressChoice::On);
     }
 
     // The machine's own addresses, as the rule gets them, hold its loopback address.

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,22 +41,8 @@ ServerPlace serverPlace(const QByteArray& host, const std::optional<IpAddress>& 
 enum class CompressChoice {
     Rule,  // nothing: the place of the server decides
     On,    // `compress`, the mysql clients' switch
-    Off,   // `skip-compress` or `disable-compress`
-    // `compress=...` spelt so: the client library reads that line itself and turns compression
-    // on for any value, even 0, whatever comes later, so nothing after it turns it off.
-    // (`loose-compress=0` it ignores; that line counts as the mysql clients read it.)
-    OnWithValue,
+    Off,   // `skip-compress`, `disable-compress` or `compress=0`
 };
-
-// The groups of the option files a login reads, in which the choice counts.
-bool isLoginOptionGroup(QStringView group);
-
-// Reads one option file's text after `choice`, the last line deciding; lines starting with '!'
-// (`!include FILE`, `!includedir DIR`) go to `include`, which reads them and answers the choice
-// after them.
-CompressChoice readCompressChoice(
-    QStringView text, CompressChoice choice,
-    const std::function<CompressChoice(QStringView directive, CompressChoice choice)>& include);
 
 // Whether a session asks for compression.
 bool compressSession(CompressChoice choice, ServerPlace place);

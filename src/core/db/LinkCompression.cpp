@@ -5,9 +5,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <memory>
 
 #include "core/db/OptionFiles.h"
@@ -28,44 +25,6 @@ std::optional<IpAddress> addressOf(const sockaddr* address) {
         return IpAddress{QByteArray(reinterpret_cast<const char*>(&v6->sin6_addr), 16)};
     }
     return std::nullopt;
-}
-
-// Deep enough for any real set of files, and an end to files that include each other.
-constexpr int kMaxIncludeDepth = 10;
-
-CompressChoice readFile(const QString& path, CompressChoice choice, int depth);
-
-// `!include FILE` and `!includedir DIR` (its files ending in ".cnf", by name), as the library
-// reads them; a relative name is taken from the including file's folder.
-CompressChoice readInclude(QStringView directive, const QString& from, CompressChoice choice,
-                           int depth) {
-    const auto target = [&](qsizetype length) {
-        const QString name = directive.mid(length).trimmed().toString();
-        return QFileInfo(name).isAbsolute() ? name : QFileInfo(from).dir().filePath(name);
-    };
-    if (directive.startsWith(QLatin1String("!includedir"))) {
-        const QDir dir(target(11));
-        for (const QString& name :
-             dir.entryList({QStringLiteral("*.cnf")}, QDir::Files | QDir::Readable, QDir::Name)) {
-            choice = readFile(dir.filePath(name), choice, depth + 1);
-        }
-        return choice;
-    }
-    if (directive.startsWith(QLatin1String("!include"))) {
-        return readFile(target(8), choice, depth + 1);
-    }
-    return choice;
-}
-
-CompressChoice readFile(const QString& path, CompressChoice choice, int depth) {
-    QFile file(path);
-    if (depth > kMaxIncludeDepth || !file.open(QIODevice::ReadOnly)) {
-        return choice;
-    }
-    return readCompressChoice(QString::fromUtf8(file.readAll()), choice,
-                              [&](QStringView directive, CompressChoice current) {
-                                  return readInclude(directive, path, current, depth);
-                              });
 }
 
 }  // namespace
@@ -102,16 +61,13 @@ std::vector<IpAddress> localInterfaceAddresses() {
     return addresses;
 }
 
-CompressChoice compressChoiceOf(const QStringList& files) {
-    CompressChoice choice = CompressChoice::Rule;
-    for (const QString& file : files) {
-        choice = readFile(file, choice, 0);
-    }
-    return choice;
+CompressChoice compressChoiceOf(const ClientOptions& options) {
+    const std::optional<bool> compress = options.flag(u"compress");
+    return !compress ? CompressChoice::Rule : *compress ? CompressChoice::On : CompressChoice::Off;
 }
 
-bool compressLoginTo(const QByteArray& host) {
-    const CompressChoice choice = compressChoiceOf(standardOptionFiles());
+bool compressLoginTo(const QByteArray& host, const ClientOptions& options) {
+    const CompressChoice choice = compressChoiceOf(options);
     // The host is looked up only when its place decides.
     ServerPlace place = ServerPlace::LocalSocket;
     if (choice == CompressChoice::Rule && host != "localhost") {
@@ -120,8 +76,8 @@ bool compressLoginTo(const QByteArray& host) {
     return compressSession(choice, place);
 }
 
-void applyCompression(MYSQL* mysql, const QByteArray& host) {
-    if (compressLoginTo(host)) {
+void applyCompression(MYSQL* mysql, const QByteArray& host, const ClientOptions& options) {
+    if (compressLoginTo(host, options)) {
         mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -18,14 +17,16 @@ std::optional<IpAddress> firstAddressOf(const QByteArray& host);
 // The addresses of this machine's network interfaces.
 std::vector<IpAddress> localInterfaceAddresses();
 
-// What the option files say about compression, read with their !include and !includedir.
-CompressChoice compressChoiceOf(const QStringList& files);
+class ClientOptions;
 
-// Whether a login to `host` is compressed: the option files' choice (standardOptionFiles()),
-// else the place of the server. Looks the host up: call it where a login may wait.
-bool compressLoginTo(const QByteArray& host);
+// What the option files say about compression.
+CompressChoice compressChoiceOf(const ClientOptions& options);
 
-// Asks for the protocol's compression on a fresh handle when compressLoginTo(host) says so.
-void applyCompression(st_mysql* mysql, const QByteArray& host);
+// Whether a login to `host` is compressed: the option files' choice, else the place of the
+// server. Looks the host up: call it where a login may wait.
+bool compressLoginTo(const QByteArray& host, const ClientOptions& options);
+
+// Asks for the protocol's compression on a fresh handle when compressLoginTo() says so.
+void applyCompression(st_mysql* mysql, const QByteArray& host, const ClientOptions& options);
 
 }  // namespace fs::db

@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "core/db/LinkCompression.h"
-#include "core/db/OptionFiles.h"
 #include "core/db/ThreadSignals.h"
 
 namespace fs::db {
@@ -113,7 +112,7 @@ void publishSocket(MYSQL* mysql, LoginState& state) {
 // handshake end as soon as the login is given up, and the socket published before each wait, so
 // that a handshake blocked inside one call can be ended by shutting it down.
 void runLogin(MYSQL* mysql, const LoginTarget& target, LoginState& state) {
-    applyCompression(mysql, target.host);  // here, since it may look the host up
+    applyCompression(mysql, target.host, target.options);  // here, since it may look it up
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     MYSQL* connected = nullptr;
     int status =
@@ -166,29 +165,53 @@ LoginTarget LoginTarget::from(const ConnectionAttributes& attributes) {
     if (target.socket.isEmpty()) {
         target.socket = QByteArrayLiteral(MYSQL_UNIX_ADDR);
     }
+    target.options = ClientOptions::fromStandardFiles();
     return target;
 }
 
-void prepareLogin(MYSQL* mysql, unsigned connectTimeout, unsigned readTimeout) {
+TlsPolicy prepareLogin(MYSQL* mysql, const LoginTarget& target, unsigned connectTimeout,
+                       unsigned readTimeout) {
     // Options only: no statement of ours changes the session.
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
-    // TLS whenever the server offers it, plain text only against a server without TLS (despite
-    // its name the option does not fail there). Requiring TLS and checking the server's
-    // certificate is the option files' ssl-verify-server-cert with ssl-ca.
-    const my_bool enforce = 1;
-    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
-    const QByteArray file = loginOptionFile().toLocal8Bit();
-    if (!file.isEmpty()) {
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, file.constData());
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, kOptionGroup);
+    TlsPolicy policy = TlsPolicy::from(target.options);
+    applyTlsPolicy(mysql, policy, target.localSocket());
+    return policy;
+}
+
+namespace {
+
+std::function<void(const QString&)>& plainTextNotice() {
+    static std::function<void(const QString&)> notice;
+    return notice;
+}
+
+}  // namespace
+
+void setPlainTextNotice(std::function<void(const QString& server)> notice) {
+    plainTextNotice() = std::move(notice);
+}
+
+void notePlainText(MYSQL* mysql, const LoginTarget& target, const TlsPolicy& policy) {
+    if (!plainTextNotice() || policy.mode == SslMode::Disabled || target.localSocket() ||
+        mysql_get_ssl_cipher(mysql) != nullptr) {
+        return;
     }
+    if (serverPlace(target.host, firstAddressOf(target.host), localInterfaceAddresses()) !=
+        ServerPlace::Elsewhere) {
+        return;
+    }
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        plainTextNotice()(QString::fromUtf8(target.host) + QLatin1Char(':') +
+                          QString::number(target.port));
+    });
 }
 
 bool loginHere(MYSQL* mysql, const LoginTarget& target) {
-    applyCompression(mysql, target.host);
+    applyCompression(mysql, target.host, target.options);
     return mysql_real_connect(mysql, target.host.constData(), target.user.constData(),
                               target.password.constData(),
                               target.database.isEmpty() ? nullptr : target.database.constData(),

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "core/db/ConnectionAttributes.h"
+#include "core/db/OptionFiles.h"
+#include "core/db/TlsPolicy.h"
 #include "core/db/WaitHook.h"
 
 struct st_mysql;
@@ -19,14 +22,29 @@ struct LoginTarget {
     QByteArray database;  // empty: none
     QByteArray socket;    // the local socket that "localhost" means
     unsigned port = 0;
+    // The option files as they are now: their TLS set-up and compression (the library reads no
+    // file itself).
+    ClientOptions options;
 
+    // Read afresh for every login, so a change to the files counts from the next one.
     static LoginTarget from(const ConnectionAttributes& attributes);
+    // "localhost" is the local socket to the library.
+    bool localSocket() const { return host == "localhost"; }
 };
 
-// Sets the options of a login on a fresh handle: utf8mb4, the time-outs, TLS whenever the server
-// offers it, and the TLS set-up of the standard option files (see OptionFiles.h), which can
-// require TLS and verify the server.
-void prepareLogin(st_mysql* mysql, unsigned connectTimeout, unsigned readTimeout);
+// Sets the options of a login on a fresh handle: utf8mb4, the time-outs, and TLS and the
+// authentication plugins as the option files' TlsPolicy has them. The policy is returned for
+// refusalAfterLogin(); its refusal, when there is one, must stop the login before it connects.
+TlsPolicy prepareLogin(st_mysql* mysql, const LoginTarget& target, unsigned connectTimeout,
+                       unsigned readTimeout);
+
+// Who hears, once per process, that a session to a server on another machine travels in plain
+// text although TLS was not turned off (the command line warns). Set it before the first login;
+// it is called on the login's thread with the host and port (or socket) logged in to.
+void setPlainTextNotice(std::function<void(const QString& server)> notice);
+
+// Calls the plain-text notice when the logged-in `mysql` is such a session.
+void notePlainText(st_mysql* mysql, const LoginTarget& target, const TlsPolicy& policy);
 
 // Logs in on the calling thread, compressed when compressLoginTo() says so (LinkCompression.h);
 // false when the library failed (its error is on `mysql`).

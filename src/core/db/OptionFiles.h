@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace fs::db {
 
@@ -9,20 +14,54 @@ namespace fs::db {
 // [client-server] and [client-mariadb].
 inline constexpr char kOptionGroup[] = "fieldsifter";
 
-// The standard option files the client library reads, in its order, that exist now:
+// Whether options of `group` count for this program's logins: the client library's groups, then
+// this program's.
+bool isLoginOptionGroup(QStringView group);
+
+// The standard option files, in the order the mysql clients read them, that exist now:
 // /etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (or $MYSQL_HOME/my.cnf), ~/.my.cnf.
 QStringList standardOptionFiles();
 
-// The text of the option file a login reads: every standard file, then a [fieldsifter] group
-// that puts back what only the login window and the program decide. The files bring the TLS
-// set-up (ssl-ca, ssl-verify-server-cert, ssl-cert, ...), but an empty user or database in the
-// login window stays empty (the library would otherwise take the files' one) and values are
-// always exchanged as utf8mb4.
-QString loginOptionText(const QStringList& files);
+// Where an option given on the command line comes from, in messages.
+inline constexpr char kCommandLine[] = "the command line";
 
-// A private file (mode 0600, removed at exit) holding loginOptionText() of the files there are
-// now; rewritten only when that text changes. Safe to call from any thread. Empty when no such
-// file can be written: the login then reads no option file at all.
-QString loginOptionFile();
+// One option as the last line that set it wrote it.
+struct OptionSetting {
+    QString value;      // with its quotes and escapes undone; empty for a bare switch
+    bool bare = false;  // written without '=': a switch turned on
+    QString file;       // where it was set; kCommandLine for the command line's options
+};
+
+// The options of the login groups of a set of option files, read as the mysql clients read them
+// (this program never lets the client library read a file itself): `!include` and
+// `!includedir`, quotes, escapes and end-of-line comments, and names compared as the clients
+// compare them ('_' is '-', a `loose-` prefix changes nothing, `skip-x` and `disable-x` turn
+// switch x off, `enable-x` on). A later file, group or line wins. A world-writable file is
+// ignored, with the warning the clients give, since anyone could have put options into it.
+class ClientOptions {
+public:
+    static ClientOptions fromFiles(const QStringList& files);
+    static ClientOptions fromStandardFiles() { return fromFiles(standardOptionFiles()); }
+    // The options of one file's text, as if it were read from `file` (includes are followed).
+    static ClientOptions fromText(QStringView text, const QString& file = QString());
+
+    // Options given on the command line, as (name, value; none for a bare switch): they count
+    // after every file, as the mysql clients' flags do. Set them before the first login.
+    static void setCommandLine(std::vector<std::pair<QString, std::optional<QString>>> options);
+
+    std::optional<OptionSetting> setting(QStringView name) const;
+    // The value of an option set with one, empty otherwise.
+    QString value(QStringView name) const;
+    // A switch: on when set bare or to anything but 0, OFF or FALSE; none when not set at all.
+    std::optional<bool> flag(QStringView name) const;
+
+    // "World-writable config file '...' is ignored", once per such file.
+    const QStringList& warnings() const { return warnings_; }
+
+private:
+    friend class OptionFileReader;
+    QHash<QString, OptionSetting> settings_;
+    QStringList warnings_;
+};
 
 }  // namespace fs::db

@@ -37,8 +37,11 @@ Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout
                     QStringLiteral("HY001"));
     }
     MYSQL* mysql = mysql_.get();
-    prepareLogin(mysql, connectTimeout, readTimeout);
     const LoginTarget target = LoginTarget::from(attributes);
+    const TlsPolicy policy = prepareLogin(mysql, target, connectTimeout, readTimeout);
+    if (!policy.refusal.isEmpty()) {
+        throw Error(policy.refusal, QStringLiteral("08004"));
+    }
     QElapsedTimer timer;
     timer.start();
     bool connected = false;
@@ -60,7 +63,9 @@ Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout
         socket_ = -1;
     }
     if (!connected) {
-        Error error = Error::fromLibrary(mysql);
+        const Error library = Error::fromLibrary(mysql);
+        const Error error(describeLoginFailure(library.code(), library.description()),
+                          library.sqlState(), library.code(), library.connectionLost());
         if (connectTimeout > 0 && error.connectionLost() &&
             timer.elapsed() >= qint64(connectTimeout) * 1000 - 100) {
             // The library says only "system error: 110"; say which limit ran out.
@@ -70,6 +75,14 @@ Session::Session(const ConnectionAttributes& attributes, unsigned connectTimeout
         }
         throw error;
     }
+    if (const QString refusal = refusalAfterLogin(mysql, policy); !refusal.isEmpty()) {
+        if (socket_ >= 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+        throw Error(refusal, QStringLiteral("08004"), CR_SSL_CONNECTION_ERROR);
+    }
+    notePlainText(mysql, target, policy);
     // The library closes its socket when a read fails, and the number may then go to another
     // socket at once; interrupt() shuts down a duplicate of our own, which names this session's
     // socket until the session ends.
