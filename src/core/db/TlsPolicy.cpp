@@ -136,17 +136,13 @@ QString describeLoginFailure(unsigned code, const QString& description) {
     if (code != CR_PLUGIN_NOT_ALLOWED) {
         return description;
     }
-    const qsizetype open = description.indexOf(QLatin1Char('\''));
-    const qsizetype close = open < 0 ? -1 : description.indexOf(QLatin1Char('\''), open + 1);
-    const QString plugin =
-        close < 0 ? QStringLiteral("?") : description.mid(open + 1, close - open - 1);
+    // The library's own words name the wrong plugin (Connector/C 3.3.20 prints the tail of
+    // another name), and every plugin left out is one that sends the password as typed.
     return QStringLiteral(
-               "The server asked for the password in clear text (authentication plugin '%1') "
-               "on a link that is neither TLS with a verified certificate nor the local "
-               "socket, so the password was not sent. If the link is safe, "
-               "enable-cleartext-plugin in the [fieldsifter] group of an option file allows "
-               "it.")
-        .arg(plugin);
+        "The server asked for the password in clear text on a link that is neither TLS with a "
+        "verified certificate nor the local socket, so the password was not sent. If the link "
+        "is safe, enable-cleartext-plugin in the [fieldsifter] group of an option file allows "
+        "it.");
 }
 
 }  // namespace fs::db
