@@ -165,24 +165,55 @@ private Q_SLOTS:
             QList<QStringList>({{"tab\there", "items", "1", "0"}, {"x\ty", "items", "2", "1"}}));
     }
 
-    // Verification set up in ~/.my.cnf: the right CA connects; anything else fails closed, and
-    // Test Connection says why in the library's words after an empty line.
+    // Verification set up in ~/.my.cnf, in any of its forms: the right CA connects; anything
+    // else fails closed, and Test Connection says why in the library's words after an empty
+    // line. (%1 is the right CA's file, %2 another authority's.)
     void verificationThroughTheOptionFiles_data() {
-        QTest::addColumn<QString>("ca");  // "right", "other"
+        QTest::addColumn<QString>("options");
         QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<bool>("tlsServer");
         QTest::addColumn<QString>("description");  // empty: the login works
-        QTest::newRow("right CA") << "right" << false << true << "";
-        QTest::newRow("unknown CA") << "other" << false << true << "TLS/SSL error: ";
+        const QString verify = QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert=1\n");
+        QTest::newRow("right CA") << verify << false << true << "";
+        QTest::newRow("unknown CA") << "[client]\nssl-ca=%2\nssl-verify-server-cert=1\n"
+                                    << false << true << "TLS/SSL error: ";
         QTest::newRow("host name not in the certificate")
-            << "right" << true << true
+            << verify << true << true
             << "TLS/SSL error: Validation of SSL server certificate failed";
-        QTest::newRow("server without TLS")
-            << "right" << false << false
-            << "TLS/SSL error: SSL is required, but the server does not support it";
+        const QString noTls =
+            QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it");
+        QTest::newRow("server without TLS") << verify << false << false << noTls;
+        QTest::newRow("bare switch in [client-server], server without TLS")
+            << "[client-server]\nssl-ca=%1\nssl-verify-server-cert\n"
+            << false << false << noTls;
+        QTest::newRow("bare switch, unknown CA")
+            << "[client-mariadb]\nssl-ca=%2\nssl-verify-server-cert\n"
+            << false << true << "TLS/SSL error: ";
+        QTest::newRow("ON in [fieldsifter], host name not in the certificate")
+            << "[fieldsifter]\nssl-ca=%1\nssl-verify-server-cert=ON\n"
+            << true << true << "TLS/SSL error: Validation of SSL server certificate failed";
+        QTest::newRow("VERIFY_IDENTITY, host name not in the certificate")
+            << "[fieldsifter]\nssl-ca=%1\nssl-mode=VERIFY_IDENTITY\n"
+            << true << true << "TLS/SSL error: Validation of SSL server certificate failed";
+        QTest::newRow("VERIFY_IDENTITY, server without TLS")
+            << "[fieldsifter]\nssl-ca=%1\nssl-mode=VERIFY_IDENTITY\n"
+            << false << false << noTls;
+        QTest::newRow("VERIFY_CA, host name not in the certificate")
+            << "[fieldsifter]\nssl-ca=%1\nssl-mode=VERIFY_CA\n"
+            << true << true << "";
+        QTest::newRow("VERIFY_CA, unknown CA") << "[fieldsifter]\nssl-ca=%2\nssl-mode=VERIFY_CA\n"
+                                               << false << true << "TLS/SSL error: ";
+        QTest::newRow("VERIFY_CA, server without TLS")
+            << "[fieldsifter]\nssl-ca=%1\nssl-mode=VERIFY_CA\n"
+            << false << false << "TLS/SSL error: ssl-mode=VERIFY_CA (";
+        QTest::newRow("REQUIRED, server without TLS")
+            << "[fieldsifter]\nssl-mode=REQUIRED\n"
+            << false << false << "TLS/SSL error: ssl-mode=REQUIRED (";
+        QTest::newRow("REQUIRED, any certificate") << "[fieldsifter]\nssl-mode=REQUIRED\n"
+                                                   << true << true << "";
     }
     void verificationThroughTheOptionFiles() {
-        QFETCH(QString, ca);
+        QFETCH(QString, options);
         QFETCH(bool, elsewhere);
         QFETCH(bool, tlsServer);
         QFETCH(QString, description);
@@ -193,9 +224,10 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(profile);
         chooseCriterion(window, Criterion::ContainingTabs);
 
-        const OptionHome home(
-            QStringLiteral("[client]\nssl-ca=%1\nssl-verify-server-cert=1\n")
-                .arg(ca == "right" ? certificates_.caFile() : certificates_.otherCaFile()));
+        // Not arg(): a text with %2 alone would get the first file for it.
+        const OptionHome home(QString(options)
+                                  .replace("%1", certificates_.caFile())
+                                  .replace("%2", certificates_.otherCaFile()));
         QVERIFY(certificates_.present(elsewhere));
         QVERIFY(server_.exec("FLUSH SSL;"));
         const auto restore = qScopeGuard([&] {
