@@ -56,6 +56,13 @@ public:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    void setEnvironment(const QList<std::pair<QString, QString>>& variables) {
+        QProcessEnvironment environment = process_.processEnvironment();
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, value);
+        }
+        process_.setProcessEnvironment(environment);
+    }
 
     void start(const QStringList& arguments) {
         process_.start(QStringLiteral(FIELDSIFTER_PROGRAM), base_ + arguments);
@@ -281,6 +288,22 @@ private Q_SLOTS:
             << "takes no --user-text";
         QTest::newRow("prompting criterion without text")
             << QStringList{"--criterion", "no-text"} << "" << 2 << "needs --user-text";
+        // The test server offers no TLS.
+        QTest::newRow("TLS required")
+            << QStringList{"--criterion", "tabs", "--ssl-mode=required"} << "" << 2
+            << "TLS/SSL error: ssl-mode=required (the command line) requires TLS, but the server "
+               "does not support it";
+        QTest::newRow("verification asked for")
+            << QStringList{"--criterion", "tabs", "--ssl-verify-server-cert"} << "" << 2
+            << "SSL is required, but the server does not support it";
+        QTest::newRow("CA verification without a CA")
+            << QStringList{"--criterion", "tabs", "--ssl-mode", "VERIFY_CA"} << "" << 2
+            << "ssl-mode=VERIFY_CA (the command line) needs ssl-ca or ssl-capath";
+        QTest::newRow("unknown TLS mode")
+            << QStringList{"--criterion", "tabs", "--ssl-mode", "VERIFY"} << "" << 2
+            << "--ssl-mode takes DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY";
+        QTest::newRow("TLS turned off")
+            << QStringList{"--criterion", "tabs", "--ssl-mode=DISABLED"} << "" << 0 << "";
     }
     void exitStatusesAreGreps() {
         QFETCH(QStringList, arguments);
@@ -300,6 +323,26 @@ private Q_SLOTS:
         } else {
             QVERIFY2(QString::fromUtf8(finished.err).contains(error), finished.err.constData());
         }
+    }
+
+    // A ~/.my.cnf anyone may write to is ignored with the mysql clients' warning, and no option
+    // file of the program's own is left in the temporary folder.
+    void aWorldWritableOptionFileIsIgnored() {
+        QTemporaryDir home;
+        QFile options(home.filePath(".my.cnf"));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("[client]\nssl-mode=REQUIRED\n");
+        options.close();
+        QVERIFY(options.setPermissions(options.permissions() | QFileDevice::WriteOther));
+        QTemporaryDir temporary;
+        Command command(TestServer::adminProfile(database_));
+        command.setEnvironment({{"HOME", home.path()}, {"TMPDIR", temporary.path()}});
+        const Finished finished = command.run({"--criterion", "tabs", "--quiet"});
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(finished.err, "fieldsifter search: Warning: World-writable config file '" +
+                                   QFile::encodeName(options.fileName()) + "' is ignored\n");
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // Ctrl+C while the server is silent in the middle of a table: the command stops at once and
