@@ -118,7 +118,8 @@ QStringList chosenFields(const QStringList& tableFields, const QStringList& aske
 // ignore, and the plain-text warning for the sessions to come.
 void prepareLogins(const SearchArguments& arguments) {
     db::ClientOptions::setCommandLine(arguments.tlsOptions);
-    for (const QString& warning : db::ClientOptions::fromStandardFiles().warnings()) {
+    const db::ClientOptions options = db::ClientOptions::fromStandardFiles();
+    for (const QString& warning : options.warnings()) {
         complain(QStringLiteral("Warning: ") + warning);
     }
     db::setPlainTextNotice([](const QString& server) {

@@ -1,5 +1,6 @@
 #include "gui/app/Application.h"
 
+#include "core/db/OptionFiles.h"
 #include "gui/login/LoginWindow.h"
 #include "gui/search/SearchWindow.h"
 
@@ -11,6 +12,11 @@ Application::Application(AppContext& context)
 Application::~Application() = default;
 
 bool Application::start() {
+    // As the mysql clients do, on standard error: the window has no place for it before login.
+    const db::ClientOptions options = db::ClientOptions::fromStandardFiles();
+    for (const QString& warning : options.warnings()) {
+        qWarning("Warning: %s", qUtf8Printable(warning));
+    }
     const bool showLogin = login_->startUp();
     if (showLogin) {
         login_->show();
