@@ -87,6 +87,11 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
                                     QStringLiteral("file"));
     const QCommandLineOption sslVerify(QStringLiteral("ssl-verify-server-cert"),
                                        QStringLiteral("The same as --ssl-mode=VERIFY_IDENTITY."));
+    const QCommandLineOption maxSessions(
+        QStringLiteral("max-sessions"),
+        QStringLiteral("The most sessions the search holds on the server at once (default 4; 1: "
+                       "no row counts beside the rows and nothing sent ahead)."),
+        QStringLiteral("n"));
     const QCommandLineOption table(
         QStringLiteral("table"),
         QStringLiteral("Searches this table only (default: all tables, as \"Search all "
@@ -127,10 +132,11 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         QStringLiteral("Writes to standard output, instead of the hits, the SELECT statements "
                        "that return the rows they were found in, as \"Copy SELECT for selected "
                        "hits\" does for all of them."));
-    parser.addOptions({help,        server,    user,         database,  port,      passwordFile,
-                       askPassword, sslMode,   sslCa,        sslCaPath, sslCert,   sslKey,
-                       sslVerify,   table,     allDatabases, fields,    criterion, userText,
-                       matchCase,   entireRow, csv,          text,      quiet,     select});
+    parser.addOptions({help,         server,      user,      database,    port,
+                       passwordFile, askPassword, sslMode,   sslCa,       sslCaPath,
+                       sslCert,      sslKey,      sslVerify, maxSessions, table,
+                       allDatabases, fields,      criterion, userText,    matchCase,
+                       entireRow,    csv,         text,      quiet,       select});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -161,13 +167,19 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
     if (result.passwordFile && result.askPassword) {
         return usageError(QStringLiteral("--password and --password-file exclude each other"));
     }
-    for (const QCommandLineOption* option : {&sslMode, &sslCa, &sslCaPath, &sslCert, &sslKey}) {
+    if (parser.isSet(maxSessions) && parser.value(maxSessions).toInt() < 1) {
+        return usageError(QStringLiteral("--max-sessions takes a whole number of 1 or more, not "
+                                         "'%1'")
+                              .arg(parser.value(maxSessions)));
+    }
+    for (const QCommandLineOption* option :
+         {&sslMode, &sslCa, &sslCaPath, &sslCert, &sslKey, &maxSessions}) {
         if (parser.isSet(*option)) {
-            result.tlsOptions.emplace_back(option->names().constFirst(), parser.value(*option));
+            result.clientOptions.emplace_back(option->names().constFirst(), parser.value(*option));
         }
     }
     if (parser.isSet(sslVerify)) {
-        result.tlsOptions.emplace_back(sslVerify.names().constFirst(), std::nullopt);
+        result.clientOptions.emplace_back(sslVerify.names().constFirst(), std::nullopt);
     }
     if (parser.isSet(sslMode)) {
         const QString mode = parser.value(sslMode).toUpper();

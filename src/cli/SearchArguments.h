@@ -23,8 +23,9 @@ struct SearchArguments {
     std::optional<QString> port;
     std::optional<QString> passwordFile;
     bool askPassword = false;
-    // --ssl-mode, --ssl-ca, ...: (option, value; none for a switch), counted after the files.
-    std::vector<std::pair<QString, std::optional<QString>>> tlsOptions;
+    // --ssl-mode, --ssl-ca, ..., --max-sessions: (option, value; none for a switch), counted
+    // after the option files.
+    std::vector<std::pair<QString, std::optional<QString>>> clientOptions;
 
     std::optional<QString> table;  // none: all tables
     bool allDatabases = false;     // every table of every database the login can read

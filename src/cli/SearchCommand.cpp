@@ -117,7 +117,7 @@ QStringList chosenFields(const QStringList& tableFields, const QStringList& aske
 // What the login's option files and flags say before anything connects: the files the clients
 // ignore, and the plain-text warning for the sessions to come.
 void prepareLogins(const SearchArguments& arguments) {
-    db::ClientOptions::setCommandLine(arguments.tlsOptions);
+    db::ClientOptions::setCommandLine(arguments.clientOptions);
     const db::ClientOptions options = db::ClientOptions::fromStandardFiles();
     for (const QString& warning : options.warnings()) {
         complain(QStringLiteral("Warning: ") + warning);

@@ -47,9 +47,13 @@ private Q_SLOTS:
         QTest::newRow("skip-compress after compress")
             << "[client]\ncompress\n[fieldsifter]\nskip-compress\n"
             << "OFF";
-        // The client library's reading of its own spelling, which the rule has to follow.
-        QTest::newRow("compress=0 compresses") << "[client]\ncompress=0\n"
-                                               << "ON";
+        // As the mysql clients read it (the client library, reading the file itself, compressed
+        // for any value).
+        QTest::newRow("compress=0 does not compress") << "[client]\ncompress=0\n"
+                                                      << "OFF";
+        QTest::newRow("compress=1 after skip-compress")
+            << "[client]\nskip-compress\n[fieldsifter]\ncompress=1\n"
+            << "ON";
     }
     void sessionsAreCompressedAsTheOptionFilesAndTheRuleSay() {
         QFETCH(QString, options);

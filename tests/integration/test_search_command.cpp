@@ -325,6 +325,87 @@ private Q_SLOTS:
         }
     }
 
+    // Read-only accounts often may hold only so many connections: whatever the limit, every kind
+    // of search, from the command line and from the window, gives the hits it gives without one
+    // and reports nothing. (limit 0: none, with the budget on the command line instead.)
+    void aConnectionLimitNeverFailsTheSearch_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("window");
+        for (int limit : {1, 2, 3, 5}) {
+            QTest::addRow("all tables, limit %d", limit) << limit << QStringList{} << false;
+            QTest::addRow("one table, limit %d", limit)
+                << limit << QStringList{"--table", "big3"} << false;
+            QTest::addRow("all databases, limit %d", limit)
+                << limit << QStringList{"--all-databases"} << false;
+        }
+        QTest::newRow("window, all tables, limit 1") << 1 << QStringList{} << true;
+        QTest::newRow("window, all tables, limit 3") << 3 << QStringList{} << true;
+        QTest::newRow("one session by the budget") << 0 << QStringList{"--max-sessions=1"} << false;
+    }
+    void aConnectionLimitNeverFailsTheSearch() {
+        QFETCH(int, limit);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, window);
+        static const QString database = [] {
+            const QString name = TestServer::createDatabase("budget");
+            QStringList statements;
+            for (int table = 1; table <= 6; ++table) {
+                statements << QStringLiteral(
+                                  "CREATE TABLE big%1 (id INT PRIMARY KEY, a TEXT, b "
+                                  "VARCHAR(20)) ENGINE=InnoDB")
+                                  .arg(table)
+                           << QStringLiteral(
+                                  "INSERT INTO big%1 SELECT seq, IF(MOD(seq, %2) = 0, "
+                                  "CONCAT('t\\t', seq), REPEAT('x', 40)), seq FROM "
+                                  "seq_1_to_40000")
+                                  .arg(table)
+                                  .arg(97 + table);
+            }
+            TestServer::exec(statements, name);
+            return name;
+        }();
+        // A reader without a limit, who sees the same databases.
+        fs::ConnectionProfile reader = TestServer::adminProfile(database);
+        reader.user = QStringLiteral("fs_no_limit");
+        reader.password = QStringLiteral("limit-pass");
+        TestServer::createReader(reader.user, reader.password, database);
+        const QStringList search = QStringList{"--criterion", "tabs"} + arguments;
+        Command unlimited(reader);
+        const Finished expected =
+            unlimited.run(search + QStringList{"--csv", unlimited.path("all.csv")});
+        QCOMPARE(expected.exitCode, 0);
+
+        fs::ConnectionProfile login = reader;
+        if (limit > 0) {
+            login.user = QStringLiteral("fs_limit%1").arg(limit);
+            login.password = QStringLiteral("limit-pass");
+            TestServer::createReader(login.user, login.password, database);
+            TestServer::exec({QStringLiteral("ALTER USER %1@'127.0.0.1' WITH "
+                                             "MAX_USER_CONNECTIONS %2")
+                                  .arg(TestServer::literal(login.user))
+                                  .arg(limit)});
+        }
+        Command limited(login);
+        if (window) {
+            AppFixture app;
+            fs::SearchWindow& searchWindow = app.moveOn(login);
+            fs::test::chooseCriterion(searchWindow, Criterion::ContainingTabs);
+            fs::test::startButton(searchWindow)->click();
+            QCOMPARE(app.ui.messageTexts(), QStringList{"Done."});
+            app.ui.saveAnswers = {limited.path("window.csv")};
+            fs::test::saveCommaDelimitedButton(searchWindow)->click();
+            QCOMPARE(readAll(limited.path("window.csv")), readAll(unlimited.path("all.csv")));
+            return;
+        }
+        const Finished finished =
+            limited.run(search + QStringList{"--csv", limited.path("limited.csv")});
+        QVERIFY2(finished.err.isEmpty(), finished.err.constData());
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(readAll(limited.path("limited.csv")), readAll(unlimited.path("all.csv")));
+        QVERIFY(readAll(limited.path("limited.csv")).count('\t') > 40000 / 110);
+    }
+
     // A ~/.my.cnf anyone may write to is ignored with the mysql clients' warning, and no option
     // file of the program's own is left in the temporary folder.
     void aWorldWritableOptionFileIsIgnored() {

@@ -1,11 +1,13 @@
 #include "core/db/Connection.h"
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "core/db/Error.h"
+#include "core/db/OptionFiles.h"
 #include "core/db/RecordSet.h"
 #include "core/db/Session.h"
 
@@ -14,6 +16,27 @@ namespace {
 
 unsigned seconds(int value) {
     return value > 0 ? unsigned(value) : 0;  // 0: no limit
+}
+
+// The server refused one more session for a limit on connections.
+bool isSessionLimit(unsigned code) {
+    return code == ER_TOO_MANY_USER_CONNECTIONS || code == ER_USER_LIMIT_REACHED ||
+           code == ER_CON_COUNT_ERROR;
+}
+
+int sessionBudgetOf(const ClientOptions& options) {
+    const std::optional<OptionSetting> setting = options.setting(u"max-sessions");
+    if (!setting) {
+        return Connection::kDefaultSessionBudget;
+    }
+    bool number = false;
+    const int budget = setting->value.trimmed().toInt(&number);
+    if (!number || budget < 1) {
+        throw Error(QStringLiteral("max-sessions=%1 (%2) is not a whole number of 1 or more.")
+                        .arg(setting->value, setting->file),
+                    QStringLiteral("HY024"));
+    }
+    return budget;
 }
 
 }  // namespace
@@ -27,6 +50,7 @@ Connection::~Connection() {
 Connection::Connection(Connection&& other) noexcept
     : attributes_(std::exchange(other.attributes_, std::nullopt)),
       sessions_(std::move(other.sessions_)),
+      budget_(other.budget_),
       waitHook_(std::move(other.waitHook_)),
       commandTimeout_(other.commandTimeout_),
       connectionTimeout_(other.connectionTimeout_) {}
@@ -36,6 +60,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         close();
         attributes_ = std::exchange(other.attributes_, std::nullopt);
         sessions_ = std::move(other.sessions_);
+        budget_ = other.budget_;
         waitHook_ = std::move(other.waitHook_);
         commandTimeout_ = other.commandTimeout_;
         connectionTimeout_ = other.connectionTimeout_;
@@ -48,6 +73,7 @@ void Connection::open(const QString& connectionString) {
         throw Error(QStringLiteral("The connection is already open."), QStringLiteral("08002"));
     }
     ConnectionAttributes attributes = readConnectionString(connectionString);
+    budget_ = sessionBudgetOf(ClientOptions::fromStandardFiles());
     // With a wait hook the login keeps the caller's window live and can be given up.
     sessions_.push_back(std::make_shared<Session>(attributes, seconds(connectionTimeout_),
                                                   seconds(commandTimeout_), waitHook_));
@@ -70,7 +96,7 @@ void Connection::close() {
     attributes_.reset();
 }
 
-std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout) {
+std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout, SessionUse use) {
     if (!attributes_) {
         throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),
                     QStringLiteral("08003"));
@@ -85,13 +111,72 @@ std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout) {
                   [](const std::shared_ptr<Session>& s) { return s->broken() && !s->busy(); });
     for (const std::shared_ptr<Session>& session : sessions_) {
         if (!session->busy() && !session->broken() && session->readTimeout() == readTimeout) {
+            session->setUse(use);
             return session;
         }
     }
-    // Logged in mid-run: it waits through the hook like the statements do.
-    sessions_.push_back(std::make_shared<Session>(*attributes_, seconds(connectionTimeout_),
-                                                  readTimeout, waitHook_));
-    return sessions_.back();
+    const auto busy = std::count_if(sessions_.begin(), sessions_.end(),
+                                    [](const std::shared_ptr<Session>& s) { return s->busy(); });
+    // A statement sent ahead leaves a session for the one that cannot wait.
+    const qsizetype wanted = use == SessionUse::Ahead ? busy + 2 : busy + 1;
+    if (qsizetype(sessions_.size()) < budget_ && wanted <= budget_) {
+        if (std::shared_ptr<Session> session = logIn(readTimeout, use)) {
+            return session;
+        }
+    }
+    if (use != SessionUse::Statement) {
+        return nullptr;
+    }
+    // At the budget, a statement takes any free session, whatever its read timeout, or the
+    // session of a count.
+    for (const std::shared_ptr<Session>& session : sessions_) {
+        if (!session->busy() && !session->broken()) {
+            session->setUse(use);
+            return session;
+        }
+    }
+    if (endACount()) {
+        if (std::shared_ptr<Session> session = logIn(readTimeout, use)) {
+            return session;
+        }
+    }
+    throw Error(
+        QStringLiteral("All %1 sessions of this search are busy (max-sessions=%1).").arg(budget_),
+        QStringLiteral("08004"));
+}
+
+// Logs in one more session; null when the server refuses it for its connection limits, which
+// then become the budget. Any other failure is thrown.
+std::shared_ptr<Session> Connection::logIn(unsigned readTimeout, SessionUse use) {
+    try {
+        // Logged in mid-run: it waits through the hook like the statements do.
+        auto session = std::make_shared<Session>(*attributes_, seconds(connectionTimeout_),
+                                                 readTimeout, waitHook_);
+        session->setUse(use);
+        sessions_.push_back(session);
+        return session;
+    } catch (const Error& error) {
+        if (!isSessionLimit(error.code()) || sessions_.empty()) {
+            throw;
+        }
+        budget_ = int(sessions_.size());
+        return nullptr;
+    }
+}
+
+// Ends the count of some result early to give its session's place to a statement; false when no
+// count is running.
+std::shared_ptr<Session> Connection::endACount() {
+    const auto count = std::find_if(sessions_.begin(), sessions_.end(), [](const auto& s) {
+        return s->busy() && s->use() == SessionUse::Count;
+    });
+    if (count == sessions_.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<Session> ended = *count;
+    ended->interrupt();  // its count arrives as unknown; the progress counts the rows instead
+    sessions_.erase(count);
+    return ended;
 }
 
 RecordSet Connection::execute(const QString& statement) {

@@ -7,11 +7,11 @@
 
 #include "core/db/ConnectionAttributes.h"
 #include "core/db/RowStream.h"
+#include "core/db/Session.h"
 
 namespace fs::db {
 
 class RecordSet;
-class Session;
 
 // One connection to the server through the client library. Move-only; closes when it goes.
 // It logs in once on open(); a statement issued while another result of it still streams gets a
@@ -50,13 +50,29 @@ public:
     // Runs a statement and returns its result, positioned on the first row.
     RecordSet execute(const QString& statement);
 
+    // The most sessions this connection holds at once (`max-sessions` of the option files and
+    // the command line, kDefaultSessionBudget without): accounts that may hold only so many
+    // connections, and servers busy with other work, are never asked for more. open() reads it.
+    static constexpr int kDefaultSessionBudget = 4;
+    int sessionBudget() const { return budget_; }
+
     // A session no record set reads from, with the given read timeout; logs in a new one when
-    // none is free. Throws Error when the connection is closed or was lost.
-    std::shared_ptr<Session> freeSession(unsigned readTimeout);
+    // none is free and the budget allows. A count may take the budget's last session, which a
+    // statement that needs it takes back; a statement sent ahead always leaves one. A server
+    // that refuses one more session ("max_user_connections", "Too many connections") lowers the
+    // budget to the sessions there are. Null for a count or a statement sent ahead for which there
+    // is no room; throws Error when the connection is closed or was lost, or a statement can
+    // have no session at all.
+    std::shared_ptr<Session> freeSession(unsigned readTimeout,
+                                         SessionUse use = SessionUse::Statement);
 
 private:
     std::optional<ConnectionAttributes> attributes_;
+    std::shared_ptr<Session> logIn(unsigned readTimeout, SessionUse use);
+    std::shared_ptr<Session> endACount();
+
     std::vector<std::shared_ptr<Session>> sessions_;
+    int budget_ = kDefaultSessionBudget;
     WaitHook waitHook_;
     int commandTimeout_ = kDefaultCommandTimeout;
     int connectionTimeout_ = kDefaultConnectionTimeout;

@@ -161,21 +161,28 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     // stream on the first (LIMIT 0 names the fields only).
     whole_ = !isSelect(bare);
     const bool countable = !whole_ && !endsWithLimitZero(bare);
-    std::shared_ptr<Session> counter;
-    if (countable && counting == Counting::Now) {
-        counter = connection.freeSession(countTimeout(connection));
-        counter->setBusy(true);
-    }
-    std::shared_ptr<Session> session;
-    try {
-        session = connection.freeSession(seconds(connection.commandTimeout()));
-    } catch (...) {
-        if (counter) {
-            counter->setBusy(false);
-        }
-        throw;
+    // The rows' session first: a count only serves the progress and goes without when the
+    // budget of sessions has no room for it.
+    const bool ahead = counting == Counting::WhenNeeded;
+    std::shared_ptr<Session> session = connection.freeSession(
+        seconds(connection.commandTimeout()), ahead ? SessionUse::Ahead : SessionUse::Statement);
+    if (!session) {
+        throw Error(QStringLiteral("No session is free for a statement sent ahead of its turn."),
+                    QStringLiteral("08004"));
     }
     session->setBusy(true);
+    std::shared_ptr<Session> counter;
+    if (countable && !ahead) {
+        try {
+            counter = connection.freeSession(countTimeout(connection), SessionUse::Count);
+        } catch (...) {
+            session->setBusy(false);
+            throw;
+        }
+        if (counter) {
+            counter->setBusy(true);
+        }
+    }
     session_ = session;
     counter_ = counter;
     waitHook_ = connection.waitHook();
@@ -239,7 +246,10 @@ void RecordSet::finishOpen() {
 // reports what is wrong with the server.
 void RecordSet::countLater() {
     try {
-        counter_ = connection_->freeSession(countTimeout(*connection_));
+        counter_ = connection_->freeSession(countTimeout(*connection_), SessionUse::Count);
+        if (!counter_) {
+            return;  // no room in the budget: the progress counts the rows as they come
+        }
         counter_->setBusy(true);
         count_ = std::make_unique<RowCount>(counter_, countable_);
     } catch (const std::exception&) {

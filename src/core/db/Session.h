@@ -11,6 +11,13 @@ struct st_mysql;
 
 namespace fs::db {
 
+// What a session is wanted for, which decides whether it may be logged in within the budget.
+enum class SessionUse {
+    Statement,  // a statement the caller cannot do without
+    Count,      // a row count beside the rows, which only serves the progress
+    Ahead,      // a statement sent ahead of its turn, which can also go out at its turn
+};
+
 // One logged-in session of the client library. While a result streams, a reader thread owns the
 // session; interrupt() may be called from any thread to end a read that would otherwise wait.
 class Session {
@@ -29,6 +36,9 @@ public:
     // A record set reads from it; no other statement may run meanwhile.
     bool busy() const { return busy_; }
     void setBusy(bool busy) { busy_ = busy; }
+    // What it was last handed out for.
+    SessionUse use() const { return use_; }
+    void setUse(SessionUse use) { use_ = use; }
 
     // Shuts the socket down, so a read waiting on it returns at once. The session is then broken
     // and only good for closing.
@@ -55,6 +65,7 @@ private:
     int socket_ = -1;  // our duplicate of the library's socket, for interrupt()
     unsigned readTimeout_;
     bool busy_ = false;
+    SessionUse use_ = SessionUse::Statement;
     bool closed_ = false;
     std::atomic<bool> broken_ = false;
     QString lostDescription_;

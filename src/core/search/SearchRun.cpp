@@ -599,6 +599,28 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
     };
+    // Only the layout's field names are used, so no row of it is fetched. With a budget of one
+    // session they are read before the selection holds it; a failure is still reported at the
+    // layout's own step, after the selection's.
+    const QString layoutStatement =
+        QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0");
+    QStringList layoutNames;
+    const auto readLayout = [&] {
+        layout.open(layoutStatement, connection);
+        for (int j = 0; j < layout.fieldCount(); ++j) {
+            layoutNames << layout.fieldName(j);
+        }
+    };
+    const bool layoutFirst = connection.sessionBudget() == 1;
+    std::exception_ptr layoutFailure;
+    if (layoutFirst) {
+        try {
+            readLayout();
+            layout.close();
+        } catch (...) {
+            layoutFailure = std::current_exception();
+        }
+    }
     if (!report_.step(at("openSelection"),
                       [&] { reader.open(optionsNow(), selection, connection); })) {
         if (stopRequested_) {
@@ -608,10 +630,12 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         end(connection, Ending{});
         return Outcome::NothingSearched;
     }
-    // Only the layout's field names are used, so no row of it is fetched.
     report_.step(at("openLayout"), [&] {
-        layout.open(QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0"),
-                    connection);
+        if (!layoutFirst) {
+            readLayout();
+        } else if (layoutFailure) {
+            std::rethrow_exception(layoutFailure);
+        }
     });
     if (stopRequested_) {
         return Outcome::Stopped;
@@ -622,8 +646,8 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
     std::vector<int> layoutColumns(size_t(searchedFields_), Hit::kNoColumn);
     for (int i = 0; i < searchedFields_; ++i) {
-        for (int j = 0; layout.isOpen() && j < layout.fieldCount(); ++j) {
-            if (layout.fieldName(j) == selection.fieldName(i)) {
+        for (int j = 0; j < layoutNames.size(); ++j) {
+            if (layoutNames[j] == selection.fieldName(i)) {
                 layoutColumns[size_t(i)] = j + 1;
                 break;
             }
