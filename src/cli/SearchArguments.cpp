@@ -1,6 +1,9 @@
 #include "cli/SearchArguments.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 #include "cli/CriterionNames.h"
 #include "core/criteria/UserPattern.h"
@@ -23,10 +26,21 @@ QString helpEpilogue() {
                "regex=PATTERN names the pattern criterion with its pattern):\n") +
            criterionList() +
            QStringLiteral(
-               "\nThe login is the one the login window saved, in\n"
-               "${XDG_CONFIG_HOME:-~/.config}/Quarrytek/Fieldsifter.ini; the options above\n"
-               "override its parts. The password is the saved one unless --password-file or\n"
-               "--password says otherwise; it is never taken from the command line.\n"
+               "\nEach login setting comes from the first of these that has it:\n"
+               "  1. the options above (-h, -P, -u, -p, -D, -S, --protocol);\n"
+               "  2. the files of --defaults-file or --defaults-extra-file;\n"
+               "  3. the login window's saved login, in\n"
+               "     ${XDG_CONFIG_HOME:-~/.config}/Quarrytek/Fieldsifter.ini (not with\n"
+               "     --no-saved-login);\n"
+               "  4. the option files /etc/my.cnf, /etc/mysql/my.cnf, ~/.my.cnf, groups\n"
+               "     [client], [client-server], [client-mariadb] and [fieldsifter] (not with\n"
+               "     --no-defaults);\n"
+               "  5. MYSQL_HOST, MYSQL_TCP_PORT, MYSQL_UNIX_PORT, MYSQL_PWD;\n"
+               "  6. localhost, 3306 and your login name.\n"
+               "--print-defaults shows the result. -p without a value, or --password, asks on\n"
+               "the terminal; a password on the command line is overwritten in the process's\n"
+               "arguments, but others may have seen it: prefer ~/.my.cnf (mode 0600) or\n"
+               "--password-file.\n"
                "\n"
                "Standard output gets the hits as the window copies them: aligned columns,\n"
                "separated by tabs, CR LF after every line. --csv and --text write the same\n"
@@ -38,35 +52,138 @@ QString helpEpilogue() {
                "(its description on standard error), 128 + the signal's number when a signal\n"
                "stopped the search.\n"
                "\n"
-               "Example: a nightly check of every table for tabs, in a crontab:\n"
-               "  0 3 * * * fieldsifter search --criterion tabs --quiet "
+               "Example: a nightly check of every table for tabs, in a crontab, with the\n"
+               "login in ~/.my.cnf ([client] host=, user=, password=, database=):\n"
+               "  0 3 * * * fieldsifter search --no-saved-login --criterion tabs --quiet "
                "--csv \"$HOME/tabs.csv\"\n");
+}
+
+// The mysql clients' short login options, which take their value in the same word (-hdb1) or
+// the next (-h db1), and the long option each stands for.
+struct ShortOption {
+    QChar letter;
+    const char* name;
+};
+constexpr ShortOption kShortOptions[] = {
+    {u'h', "host"}, {u'P', "port"}, {u'u', "user"}, {u'D', "database"}, {u'S', "socket"}};
+
+// The arguments with the mysql clients' spellings that QCommandLineParser cannot read turned
+// into long options, and the password of -p/--password taken out, so no error can repeat it.
+struct Prepared {
+    QStringList arguments;
+    std::optional<QString> password;
+    bool askPassword = false;
+};
+
+Prepared prepare(const QStringList& arguments) {
+    Prepared prepared;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || argument == QLatin1String("--")) {
+            prepared.arguments << arguments.mid(i, argument == QLatin1String("--") ? -1 : 1);
+            if (i > 0) {
+                break;
+            }
+            continue;
+        }
+        if (argument == QLatin1String("-?")) {
+            prepared.arguments << QStringLiteral("--help");
+        } else if (argument == QLatin1String("-p") || argument == QLatin1String("--password")) {
+            prepared.askPassword = true;
+        } else if (argument.startsWith(QLatin1String("--password="))) {
+            prepared.password = argument.mid(11);
+        } else if (argument.startsWith(QLatin1String("-p")) &&
+                   !argument.startsWith(QLatin1String("--"))) {
+            prepared.password = argument.mid(2);
+        } else {
+            const auto option = std::find_if(
+                std::begin(kShortOptions), std::end(kShortOptions), [&](const ShortOption& o) {
+                    return argument.size() >= 2 && argument[0] == u'-' && argument[1] == o.letter;
+                });
+            if (option == std::end(kShortOptions)) {
+                prepared.arguments << argument;
+            } else if (argument.size() > 2) {
+                prepared.arguments
+                    << QStringLiteral("--%1=%2").arg(QLatin1String(option->name), argument.mid(2));
+            } else if (i + 1 < arguments.size()) {
+                prepared.arguments
+                    << QStringLiteral("--%1=%2").arg(QLatin1String(option->name), arguments[++i]);
+            } else {
+                prepared.arguments << QStringLiteral("--") + QLatin1String(option->name);
+            }
+        }
+    }
+    return prepared;
 }
 
 }  // namespace
 
-ParsedArguments parseSearchArguments(const QStringList& arguments) {
+qsizetype passwordOffset(const char* argument) {
+    if (std::strncmp(argument, "--password=", 11) == 0) {
+        return 11;
+    }
+    if (std::strncmp(argument, "-p", 2) == 0 && argument[2] != '\0' && argument[1] != '-') {
+        return 2;
+    }
+    return -1;
+}
+
+ParsedArguments parseSearchArguments(const QStringList& given) {
+    const Prepared prepared = prepare(given);
+    const QStringList& arguments = prepared.arguments;
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Searches a database from the terminal, as the search window does."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and exits."));
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("The server's host name or address."),
-                                    QStringLiteral("host"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The user name."),
+    const QCommandLineOption help(QStringLiteral("help"),
+                                  QStringLiteral("Displays this help and exits (also -?)."));
+    const QCommandLineOption server(
+        {QStringLiteral("host"), QStringLiteral("server")},
+        QStringLiteral("The server's host name or address (also -h <host>)."),
+        QStringLiteral("host"));
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("The user name (also -u <name>)."),
                                   QStringLiteral("name"));
     const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("The database to search."),
+                                      QStringLiteral("The database to search (also -D <name>)."),
                                       QStringLiteral("name"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The server's port."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The server's TCP port (also -P <number>)."),
                                   QStringLiteral("number"));
+    const QCommandLineOption socket(
+        QStringLiteral("socket"),
+        QStringLiteral("The local socket that localhost means (also -S <file>)."),
+        QStringLiteral("file"));
+    const QCommandLineOption protocol(
+        QStringLiteral("protocol"),
+        QStringLiteral("TCP (even to localhost) or SOCKET (the local socket)."),
+        QStringLiteral("protocol"));
+    const QCommandLineOption passwordHelp(
+        QStringLiteral("password"),
+        QStringLiteral("-p[PASSWORD], --password[=PASSWORD]: the password; without a value, "
+                       "asked for on the terminal."));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
         QStringLiteral("Reads the password from the first line of <file>."),
         QStringLiteral("file"));
-    const QCommandLineOption askPassword({QStringLiteral("p"), QStringLiteral("password")},
-                                         QStringLiteral("Asks for the password on the terminal."));
+    const QCommandLineOption noSavedLogin(
+        QStringLiteral("no-saved-login"),
+        QStringLiteral("Leaves the login window's saved login out."));
+    const QCommandLineOption defaultsFile(
+        QStringLiteral("defaults-file"),
+        QStringLiteral("Reads options from <file> only, instead of the standard option files."),
+        QStringLiteral("file"));
+    const QCommandLineOption defaultsExtraFile(
+        QStringLiteral("defaults-extra-file"),
+        QStringLiteral("Reads <file> after the standard option files."), QStringLiteral("file"));
+    const QCommandLineOption noDefaults(QStringLiteral("no-defaults"),
+                                        QStringLiteral("Reads no option file."));
+    const QCommandLineOption groupSuffix(
+        QStringLiteral("defaults-group-suffix"),
+        QStringLiteral("Also reads each option group with <suffix> ([client<suffix>], ...)."),
+        QStringLiteral("suffix"));
+    const QCommandLineOption printDefaults(
+        QStringLiteral("print-defaults"),
+        QStringLiteral("Prints the login's settings and where each comes from, and exits."));
     const QCommandLineOption sslMode(
         QStringLiteral("ssl-mode"),
         QStringLiteral("DISABLED, PREFERRED (TLS when the server offers it: the default), "
@@ -132,11 +249,13 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         QStringLiteral("Writes to standard output, instead of the hits, the SELECT statements "
                        "that return the rows they were found in, as \"Copy SELECT for selected "
                        "hits\" does for all of them."));
-    parser.addOptions({help,         server,      user,      database,    port,
-                       passwordFile, askPassword, sslMode,   sslCa,       sslCaPath,
-                       sslCert,      sslKey,      sslVerify, maxSessions, table,
-                       allDatabases, fields,      criterion, userText,    matchCase,
-                       entireRow,    csv,         text,      quiet,       select});
+    parser.addOptions(
+        {help,       server,       port,          user,         database,     socket,
+         protocol,   passwordHelp, passwordFile,  noSavedLogin, defaultsFile, defaultsExtraFile,
+         noDefaults, groupSuffix,  printDefaults, sslMode,      sslCa,        sslCaPath,
+         sslCert,    sslKey,       sslVerify,     maxSessions,  table,        allDatabases,
+         fields,     criterion,    userText,      matchCase,    entireRow,    csv,
+         text,       quiet,        select});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -158,15 +277,34 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         }
         return parser.value(option);
     };
-    result.server = optional(server);
-    result.user = optional(user);
-    result.database = optional(database);
-    result.port = optional(port);
+    result.login.host = optional(server);
+    result.login.user = optional(user);
+    result.login.database = optional(database);
+    result.login.port = optional(port);
+    result.login.socket = optional(socket);
+    result.login.protocol = optional(protocol);
+    result.login.password = prepared.password;
     result.passwordFile = optional(passwordFile);
-    result.askPassword = parser.isSet(askPassword);
-    if (result.passwordFile && result.askPassword) {
+    result.askPassword = prepared.askPassword;
+    if (result.passwordFile && (result.askPassword || result.login.password)) {
         return usageError(QStringLiteral("--password and --password-file exclude each other"));
     }
+    if (result.login.protocol &&
+        !QStringList{"TCP", "SOCKET"}.contains(result.login.protocol->toUpper())) {
+        return usageError(
+            QStringLiteral("--protocol takes TCP or SOCKET, not '%1'").arg(*result.login.protocol));
+    }
+    result.noSavedLogin = parser.isSet(noSavedLogin);
+    result.optionFiles.noDefaults = parser.isSet(noDefaults);
+    result.optionFiles.defaultsFile = parser.value(defaultsFile);
+    result.optionFiles.extraFile = parser.value(defaultsExtraFile);
+    result.optionFiles.groupSuffix = parser.value(groupSuffix);
+    for (const QString& file : {result.optionFiles.defaultsFile, result.optionFiles.extraFile}) {
+        if (!file.isEmpty() && !QFileInfo(file).isFile()) {
+            return usageError(QStringLiteral("could not open the option file '%1'").arg(file));
+        }
+    }
+    result.printDefaults = parser.isSet(printDefaults);
     if (parser.isSet(maxSessions) && parser.value(maxSessions).toInt() < 1) {
         return usageError(QStringLiteral("--max-sessions takes a whole number of 1 or more, not "
                                          "'%1'")
@@ -191,6 +329,9 @@ ParsedArguments parseSearchArguments(const QStringList& arguments) {
         }
     }
 
+    if (result.printDefaults) {
+        return ParsedArguments{result, 0, QString(), false};
+    }
     if (!parser.isSet(criterion)) {
         return usageError(QStringLiteral("--criterion is missing"));
     }

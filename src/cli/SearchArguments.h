@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/LoginSettings.h"
 #include "core/criteria/Criterion.h"
+#include "core/db/OptionFiles.h"
 
 namespace fs::cli {
 
@@ -15,14 +17,15 @@ inline constexpr int kHitsFound = 0;
 inline constexpr int kNoHits = 1;
 inline constexpr int kFailure = 2;
 
-// What `fieldsifter search` was asked to do. Unset login values come from the saved login.
+// What `fieldsifter search` was asked to do. Login values it does not name come from the
+// saved login, the option files and the environment (see LoginSettings.h).
 struct SearchArguments {
-    std::optional<QString> server;
-    std::optional<QString> user;
-    std::optional<QString> database;
-    std::optional<QString> port;
+    CommandLineLogin login;  // -h, -P, -u, -p..., -D, -S, --protocol
     std::optional<QString> passwordFile;
-    bool askPassword = false;
+    bool askPassword = false;  // -p or --password without a value
+    bool noSavedLogin = false;
+    db::OptionFileChoice optionFiles;
+    bool printDefaults = false;  // print the login's settings and where they come from, and exit
     // --ssl-mode, --ssl-ca, ..., --max-sessions: (option, value; none for a switch), counted
     // after the option files.
     std::vector<std::pair<QString, std::optional<QString>>> clientOptions;
@@ -49,6 +52,10 @@ struct ParsedArguments {
     QString text;
     bool toStandardError = false;
 };
+
+// The word of -p and --password that holds a password given on the command line, from the first
+// character of the password: what the caller overwrites in the process's arguments. -1: none.
+qsizetype passwordOffset(const char* argument);
 
 // Reads the arguments that follow `fieldsifter search`. The window's rules hold: entire rows only
 // for one table and the criteria that have an entire-row test, user text exactly for the criteria

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <numeric>
 
+#include "cli/LoginSettings.h"
 #include "cli/SearchArguments.h"
 #include "cli/StopSignals.h"
 #include "cli/StreamedHits.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalFeedback.h"
+#include "core/db/Connection.h"
 #include "core/db/Login.h"
 #include "core/db/OptionFiles.h"
+#include "core/db/TlsPolicy.h"
 #include "core/discovery/TableDiscovery.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
@@ -29,20 +32,20 @@ void complain(const QString& text) {
     writeText(stderr, kPrefix + text + QLatin1Char('\n'));
 }
 
-// The saved login with the command line's overrides; throws Failure when the password cannot be
-// had.
-ConnectionProfile loginProfile(const SearchArguments& arguments) {
+// Every login setting from where the command line, the saved login, the option files and the
+// environment put it.
+LoginSettings loginSettings(const SearchArguments& arguments, const db::ClientOptions& files) {
     const SettingsStore settings;
-    // The same defaults as the login window's fields.
-    ConnectionProfile profile{settings.readText(keys::kServer, QStringLiteral("localhost")),
-                              settings.readText(keys::kUser, QString()),
-                              settings.readText(keys::kPassword, QString()),
-                              settings.readText(keys::kDatabase, QString()),
-                              settings.readText(keys::kPort, QStringLiteral("3306"))};
-    profile.server = arguments.server.value_or(profile.server);
-    profile.user = arguments.user.value_or(profile.user);
-    profile.database = arguments.database.value_or(profile.database);
-    profile.port = arguments.port.value_or(profile.port);
+    const bool explicitFiles =
+        !arguments.optionFiles.defaultsFile.isEmpty() || !arguments.optionFiles.extraFile.isEmpty();
+    return resolveLogin(LoginSources{
+        arguments.login, files, explicitFiles, arguments.noSavedLogin ? nullptr : &settings,
+        [&settings] { return settings.readText(keys::kPassword, QString()); }});
+}
+
+// The profile to log in with; throws Failure when the password cannot be had.
+ConnectionProfile loginProfile(const SearchArguments& arguments, const LoginSettings& login) {
+    ConnectionProfile profile = login.profile();
     if (arguments.passwordFile) {
         profile.password = readFirstLine(*arguments.passwordFile);
     } else if (arguments.askPassword) {
@@ -116,11 +119,15 @@ QStringList chosenFields(const QStringList& tableFields, const QStringList& aske
 
 // What the login's option files and flags say before anything connects: the files the clients
 // ignore, and the plain-text warning for the sessions to come.
-void prepareLogins(const SearchArguments& arguments) {
+db::ClientOptions prepareLogins(const SearchArguments& arguments) {
+    db::ClientOptions::setFileChoice(arguments.optionFiles);
     db::ClientOptions::setCommandLine(arguments.clientOptions);
-    const db::ClientOptions options = db::ClientOptions::fromStandardFiles();
+    db::ClientOptions options = db::ClientOptions::current();
     for (const QString& warning : options.warnings()) {
         complain(QStringLiteral("Warning: ") + warning);
+    }
+    if (arguments.login.password) {
+        complain(QStringLiteral("Using a password on the command line can be insecure."));
     }
     db::setPlainTextNotice([](const QString& server) {
         complain(QStringLiteral(
@@ -129,11 +136,44 @@ void prepareLogins(const SearchArguments& arguments) {
                      "server; --ssl-mode=DISABLED says that plain text is meant.")
                      .arg(server));
     });
+    return options;
+}
+
+// What --print-defaults prints: the login's settings, then the session's own.
+QString printedDefaults(const LoginSettings& login, const db::ClientOptions& options) {
+    QString text = login.listing();
+    const db::TlsPolicy tls = db::TlsPolicy::from(options);
+    static constexpr const char* kModes[] = {"DISABLED", "PREFERRED", "REQUIRED", "VERIFY_CA",
+                                             "VERIFY_IDENTITY"};
+    text += QStringLiteral("%1 %2")
+                .arg(QStringLiteral("ssl-mode"), -12)
+                .arg(QLatin1String(kModes[int(tls.mode)]));
+    text += tls.modeSetting.isEmpty() ? QStringLiteral("  (the default)\n")
+                                      : QStringLiteral("  (") + tls.modeSetting + u')' + u'\n';
+    if (!tls.refusal.isEmpty()) {
+        text += tls.refusal + u'\n';
+    }
+    const std::optional<db::OptionSetting> budget = options.setting(u"max-sessions");
+    text +=
+        QStringLiteral("%1 %2")
+            .arg(QStringLiteral("max-sessions"), -12)
+            .arg(budget ? budget->value : QString::number(db::Connection::kDefaultSessionBudget));
+    text += budget ? QStringLiteral("  (") + budget->file + QStringLiteral(")\n")
+                   : QStringLiteral("  (the default)\n");
+    const QStringList files = db::ClientOptions::chosenFiles();
+    text += QStringLiteral("option files: ") +
+            (files.isEmpty() ? QStringLiteral("none") : files.join(QStringLiteral(", "))) + u'\n';
+    return text;
 }
 
 int search(const SearchArguments& arguments) {
-    prepareLogins(arguments);
-    const ConnectionProfile profile = loginProfile(arguments);
+    const db::ClientOptions clientOptions = prepareLogins(arguments);
+    const LoginSettings login = loginSettings(arguments, clientOptions);
+    if (arguments.printDefaults) {
+        writeText(stdout, printedDefaults(login, clientOptions));
+        return 0;
+    }
+    const ConnectionProfile profile = loginProfile(arguments, login);
     SearchRequest request;
     request.login = profile;
     request.allTables = !arguments.table;
@@ -143,6 +183,7 @@ int search(const SearchArguments& arguments) {
         arguments.allDatabases ? Discovery{}
                                : discover(profile, arguments.table ? &*arguments.table : nullptr);
     if (discovery.failures > 0) {
+        complain(login.describe());
         return kFailure;
     }
     if (arguments.table) {
@@ -202,6 +243,9 @@ int search(const SearchArguments& arguments) {
         }
     }
 
+    if (outcome == SearchRun::Outcome::NothingSearched && runFailures > 0) {
+        complain(login.describe());
+    }
     if (runFailures > 0 || !written || outcome == SearchRun::Outcome::NothingSearched ||
         outcome == SearchRun::Outcome::ConnectionLost ||
         outcome == SearchRun::Outcome::MemoryFull) {
@@ -227,6 +271,12 @@ int runSearchCommand(int argc, char* argv[]) {
         }
     }
     const ParsedArguments parsed = parseSearchArguments(arguments);
+    // A password given on the command line is not left for others to read in /proc.
+    for (int i = 2; i < argc; ++i) {
+        if (const qsizetype offset = passwordOffset(argv[i]); offset >= 0) {
+            std::memset(argv[i] + offset, 'x', std::strlen(argv[i] + offset));
+        }
+    }
     if (!parsed.arguments) {
         writeText(parsed.toStandardError ? stderr : stdout, parsed.text);
         return parsed.exitStatus;

@@ -56,6 +56,15 @@ public:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // Names no login on the command line: it comes from where the mysql clients take it.
+    void dropLogin() { base_ = {"search"}; }
+    // The login window's saved login, as `settings` lines of its section.
+    void saveLogin(const QByteArray& settings) {
+        QDir().mkpath(dir_.filePath("config/Quarrytek"));
+        QFile file(dir_.filePath("config/Quarrytek/Fieldsifter.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Fieldsifter]\n" + settings);
+    }
     void setEnvironment(const QList<std::pair<QString, QString>>& variables) {
         QProcessEnvironment environment = process_.processEnvironment();
         for (const auto& [name, value] : variables) {
@@ -404,6 +413,147 @@ private Q_SLOTS:
         QCOMPARE(finished.exitCode, 0);
         QCOMPARE(readAll(limited.path("limited.csv")), readAll(unlimited.path("all.csv")));
         QVERIFY(readAll(limited.path("limited.csv")).count('\t') > 40000 / 110);
+    }
+
+    // Where each login setting comes from, as --print-defaults shows it: the command line, the
+    // saved login, the option files, the environment, the defaults, in that order (the files of
+    // --defaults-file and --defaults-extra-file before the saved login). %1 is the private HOME.
+    void loginSettingsComeFromWhereTheClientsTakeThem_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QByteArray>("myCnf");
+        QTest::addColumn<QStringList>("expected");  // lines of the listing, with %1 for HOME
+        const QByteArray cnf =
+            "[client]\nhost=filehost\nuser=fileuser\npassword=filepw\n"
+            "[fieldsifter]\nport=3310\ndatabase=filedb\n";
+        const QByteArray saved = "MyServer=savedhost\nMyUser=saveduser\nMyDatabase=\n";
+        QTest::newRow("the files alone")
+            << QStringList{} << QByteArray() << cnf
+            << QStringList{"host         filehost  (%1/.my.cnf)", "port         3310  (%1/.my.cnf)",
+                           "user         fileuser  (%1/.my.cnf)",
+                           "password     *****  (%1/.my.cnf)", "database     filedb  (%1/.my.cnf)"};
+        QTest::newRow("a flag beats the saved login, which beats [client]")
+            << QStringList{"-ucli", "-P", "3399"} << saved << cnf
+            << QStringList{"host         savedhost  (the saved login)",
+                           "port         3399  (the command line)",
+                           "user         cli  (the command line)",
+                           "database     filedb  (%1/.my.cnf)"};
+        QTest::newRow("without the saved login")
+            << QStringList{"--no-saved-login", "--host=clihost"} << saved << cnf
+            << QStringList{"host         clihost  (the command line)",
+                           "user         fileuser  (%1/.my.cnf)"};
+        QTest::newRow("an extra file beats the saved login")
+            << QStringList{"--defaults-extra-file=%1/extra.cnf"} << saved << cnf
+            << QStringList{"host         extrahost  (%1/extra.cnf)",
+                           "user         fileuser  (%1/.my.cnf)",
+                           "database     filedb  (%1/.my.cnf)"};
+        QTest::newRow("only the defaults file")
+            << QStringList{"--defaults-file", "%1/extra.cnf", "--no-saved-login"} << saved << cnf
+            << QStringList{"host         extrahost  (%1/extra.cnf)",
+                           "port         3311  (MYSQL_TCP_PORT)", "option files: %1/extra.cnf"};
+        QTest::newRow("no files, then the environment")
+            << QStringList{"--no-defaults", "--no-saved-login"} << saved << cnf
+            << QStringList{"host         envhost  (MYSQL_HOST)",
+                           "port         3311  (MYSQL_TCP_PORT)",
+                           "socket       %1/env.sock  (MYSQL_UNIX_PORT)",
+                           "password     *****  (MYSQL_PWD)", "option files: none"};
+        QTest::newRow("a group suffix")
+            << QStringList{"--defaults-group-suffix=_prod", "--no-saved-login"} << QByteArray()
+            << cnf + "[client_prod]\nhost=prodhost\n"
+            << QStringList{"host         prodhost  (%1/.my.cnf)"};
+        QTest::newRow("a password on the command line")
+            << QStringList{"-pS3cret-arg", "--no-saved-login"} << QByteArray() << QByteArray()
+            << QStringList{"password     *****  (the command line)"};
+    }
+    void loginSettingsComeFromWhereTheClientsTakeThem() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, saved);
+        QFETCH(QByteArray, myCnf);
+        QFETCH(QStringList, expected);
+        QTemporaryDir home;
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile file(home.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(".my.cnf", myCnf);
+        write("extra.cnf", "[client]\nhost=extrahost\n");
+        Command command(TestServer::adminProfile(database_));
+        command.dropLogin();
+        if (!saved.isEmpty()) {
+            command.saveLogin(saved);
+        }
+        command.setEnvironment({{"HOME", home.path()},
+                                {"MYSQL_HOST", "envhost"},
+                                {"MYSQL_TCP_PORT", "3311"},
+                                {"MYSQL_UNIX_PORT", home.filePath("env.sock")},
+                                {"MYSQL_PWD", "envpw"}});
+        for (QString& argument : arguments) {
+            argument.replace("%1", home.path());
+        }
+        const Finished finished = command.run(arguments << "--print-defaults");
+        QCOMPARE(finished.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(finished.out).split('\n');
+        for (const QString& line : expected) {
+            QVERIFY2(lines.contains(QString(line).replace("%1", home.path())),
+                     qPrintable(line + " in\n" + finished.out));
+        }
+        QVERIFY(!finished.out.contains("S3cret") && !finished.err.contains("S3cret"));
+        QCOMPARE(finished.err.contains("Using a password on the command line can be insecure."),
+                 arguments.contains("-pS3cret-arg"));
+    }
+
+    // A ~/.my.cnf that alone holds the login logs in, over TCP and through the local socket; a
+    // login that fails names what it tried and where that came from, and never the password.
+    void aLoginFromMyCnf_data() {
+        QTest::addColumn<QString>("myCnf");  // %1 host, %2 port, %3 socket, %4 user, %5 password
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("TCP") << "[client]\nhost=%1\nport=%2\nuser=%4\npassword=%5\n"
+                             << QStringList{} << 0 << "";
+        QTest::newRow("the socket alone") << "[client]\nsocket=%3\nuser=%4\npassword=%5\n"
+                                          << QStringList{} << 0 << "";
+        QTest::newRow("TCP chosen over the socket")
+            << "[client]\nsocket=/nonexistent\nport=%2\nuser=%4\npassword=%5\n"
+            << QStringList{"--protocol=TCP", "-h", "127.0.0.1"} << 0 << "";
+        QTest::newRow("a wrong password on the command line")
+            << "[client]\nhost=%1\nport=%2\nuser=%4\n"
+            << QStringList{"-pWr0ng-pw"} << 2
+            << "the login was user '%4' (from HOME/.my.cnf) at %1:%2 (host from HOME/.my.cnf, "
+               "port from HOME/.my.cnf)";
+        QTest::newRow("-p without a terminal")
+            << "[client]\nhost=%1\n"
+            << QStringList{"-p"} << 2 << "--password needs a terminal to ask on";
+    }
+    void aLoginFromMyCnf() {
+        QFETCH(QString, myCnf);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const fs::ConnectionProfile admin = TestServer::adminProfile(database_);
+        QTemporaryDir home;
+        const auto fill = [&](QString text) {
+            return text.replace("%1", admin.server)
+                .replace("%2", admin.port)
+                .replace("%3", qEnvironmentVariable("FIELDSIFTER_TEST_SOCKET"))
+                .replace("%4", admin.user)
+                .replace("%5", admin.password)
+                .replace("HOME", home.path());
+        };
+        QFile file(home.filePath(".my.cnf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fill(myCnf + "database=" + database_ + "\n").toUtf8());
+        file.close();
+        Command command(admin);
+        command.dropLogin();
+        command.setEnvironment({{"HOME", home.path()}});
+        const Finished finished =
+            command.run(arguments + QStringList{"--criterion", "tabs", "--quiet"});
+        QCOMPARE(finished.exitCode, status);
+        const QString err = QString::fromUtf8(finished.err);
+        QVERIFY2(error.isEmpty() ? err.isEmpty() : err.contains(fill(error)), qPrintable(err));
+        QVERIFY(!err.contains("Wr0ng-pw"));
     }
 
     // A ~/.my.cnf anyone may write to is ignored with the mysql clients' warning, and no option

@@ -73,7 +73,7 @@ void Connection::open(const QString& connectionString) {
         throw Error(QStringLiteral("The connection is already open."), QStringLiteral("08002"));
     }
     ConnectionAttributes attributes = readConnectionString(connectionString);
-    budget_ = sessionBudgetOf(ClientOptions::fromStandardFiles());
+    budget_ = sessionBudgetOf(ClientOptions::current());
     // With a wait hook the login keeps the caller's window live and can be given up.
     sessions_.push_back(std::make_shared<Session>(attributes, seconds(connectionTimeout_),
                                                   seconds(commandTimeout_), waitHook_));

@@ -76,6 +76,10 @@ ConnectionAttributes readConnectionString(const QString& connectionString) {
             attributes.database = value;
         } else if (is("PORT")) {
             port = value;
+        } else if (is("SOCKET")) {
+            attributes.socket = value;
+        } else if (is("PROTOCOL")) {
+            attributes.protocol = value.toUpper();
         }
     });
     if (driver != QLatin1String(kDriverName)) {
@@ -83,6 +87,12 @@ ConnectionAttributes readConnectionString(const QString& connectionString) {
                                    "the connection string names the driver '%1' instead of '%2'.")
                         .arg(driver, QLatin1String(kDriverName)),
                     QStringLiteral("IM002"));
+    }
+    if (!attributes.protocol.isEmpty() && attributes.protocol != QLatin1String("TCP") &&
+        attributes.protocol != QLatin1String("SOCKET")) {
+        throw Error(
+            QStringLiteral("The protocol '%1' is neither TCP nor SOCKET.").arg(attributes.protocol),
+            QStringLiteral("HY024"));
     }
     if (!port.isEmpty()) {
         bool ok = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -161,11 +162,16 @@ LoginTarget LoginTarget::from(const ConnectionAttributes& attributes) {
     target.port = attributes.port != 0              ? attributes.port
                   : portFromEnvironment - 1 < 65535 ? portFromEnvironment
                                                     : unsigned(MYSQL_PORT);
-    target.socket = qgetenv("MYSQL_UNIX_PORT");
+    target.socket = attributes.socket.isEmpty() ? qgetenv("MYSQL_UNIX_PORT")
+                                                : QFile::encodeName(attributes.socket);
+    target.tcp = attributes.protocol == QLatin1String("TCP");
+    if (attributes.protocol == QLatin1String("SOCKET")) {
+        target.host = QByteArrayLiteral("localhost");
+    }
     if (target.socket.isEmpty()) {
         target.socket = QByteArrayLiteral(MYSQL_UNIX_ADDR);
     }
-    target.options = ClientOptions::fromStandardFiles();
+    target.options = ClientOptions::current();
     return target;
 }
 
@@ -176,6 +182,10 @@ TlsPolicy prepareLogin(MYSQL* mysql, const LoginTarget& target, unsigned connect
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    if (target.tcp) {
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    }
     TlsPolicy policy = TlsPolicy::from(target.options);
     applyTlsPolicy(mysql, policy, target.localSocket());
     return policy;

@@ -22,6 +22,7 @@ struct LoginTarget {
     QByteArray database;  // empty: none
     QByteArray socket;    // the local socket that "localhost" means
     unsigned port = 0;
+    bool tcp = false;  // TCP even to "localhost"
     // The option files as they are now: their TLS set-up and compression (the library reads no
     // file itself).
     ClientOptions options;
@@ -29,7 +30,7 @@ struct LoginTarget {
     // Read afresh for every login, so a change to the files counts from the next one.
     static LoginTarget from(const ConnectionAttributes& attributes);
     // "localhost" is the local socket to the library.
-    bool localSocket() const { return host == "localhost"; }
+    bool localSocket() const { return host == "localhost" && !tcp; }
 };
 
 // Sets the options of a login on a fresh handle: utf8mb4, the time-outs, and TLS and the

@@ -96,6 +96,11 @@ QString optionValue(QStringView written) {
     return out;
 }
 
+OptionFileChoice& fileChoiceOfProcess() {
+    static OptionFileChoice choice;
+    return choice;
+}
+
 std::vector<std::pair<QString, std::optional<QString>>>& commandLine() {
     static std::vector<std::pair<QString, std::optional<QString>>> options;
     return options;
@@ -105,7 +110,8 @@ std::vector<std::pair<QString, std::optional<QString>>>& commandLine() {
 
 class OptionFileReader {
 public:
-    explicit OptionFileReader(ClientOptions& into) : options_(into) {}
+    OptionFileReader(ClientOptions& into, QString suffix)
+        : options_(into), suffix_(std::move(suffix)) {}
 
     void readFile(const QString& path, int depth) {
         const QFileInfo info(path);
@@ -144,7 +150,8 @@ public:
             }
             if (line.startsWith(QLatin1Char('['))) {
                 const qsizetype end = line.indexOf(QLatin1Char(']'));
-                inLoginGroup = end > 0 && isLoginOptionGroup(line.mid(1, end - 1).trimmed());
+                inLoginGroup =
+                    end > 0 && isLoginOptionGroup(line.mid(1, end - 1).trimmed(), suffix_);
                 continue;
             }
             if (inLoginGroup) {
@@ -194,13 +201,19 @@ private:
     }
 
     ClientOptions& options_;
+    QString suffix_;
 };
 
-bool isLoginOptionGroup(QStringView group) {
+bool isLoginOptionGroup(QStringView group, const QString& suffix) {
     static const QStringList groups{QStringLiteral("client"), QStringLiteral("client-server"),
                                     QStringLiteral("client-mariadb"),
                                     QString::fromLatin1(kOptionGroup)};
-    return groups.contains(group.toString());
+    for (const QString& name : groups) {
+        if (group == name || (!suffix.isEmpty() && group == name + suffix)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList standardOptionFiles() {
@@ -226,9 +239,9 @@ QStringList standardOptionFiles() {
     return files;
 }
 
-ClientOptions ClientOptions::fromFiles(const QStringList& files) {
+ClientOptions ClientOptions::fromFiles(const QStringList& files, const QString& groupSuffix) {
     ClientOptions options;
-    OptionFileReader reader(options);
+    OptionFileReader reader(options, groupSuffix);
     for (const QString& file : files) {
         reader.readFile(file, 0);
     }
@@ -238,8 +251,35 @@ ClientOptions ClientOptions::fromFiles(const QStringList& files) {
 
 ClientOptions ClientOptions::fromText(QStringView text, const QString& file) {
     ClientOptions options;
-    OptionFileReader(options).readText(text, file, 0);
+    OptionFileReader(options, QString()).readText(text, file, 0);
     return options;
+}
+
+ClientOptions ClientOptions::current() {
+    return fromFiles(chosenFiles(), fileChoice().groupSuffix);
+}
+
+QStringList ClientOptions::chosenFiles() {
+    const OptionFileChoice& choice = fileChoice();
+    if (choice.noDefaults) {
+        return {};
+    }
+    if (!choice.defaultsFile.isEmpty()) {
+        return {choice.defaultsFile};
+    }
+    QStringList files = standardOptionFiles();
+    if (!choice.extraFile.isEmpty()) {
+        files << choice.extraFile;
+    }
+    return files;
+}
+
+void ClientOptions::setFileChoice(OptionFileChoice choice) {
+    fileChoiceOfProcess() = std::move(choice);
+}
+
+const OptionFileChoice& ClientOptions::fileChoice() {
+    return fileChoiceOfProcess();
 }
 
 void ClientOptions::setCommandLine(

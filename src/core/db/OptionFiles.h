@@ -14,9 +14,18 @@ namespace fs::db {
 // [client-server] and [client-mariadb].
 inline constexpr char kOptionGroup[] = "fieldsifter";
 
+// Which option files a process reads, as the mysql clients' --no-defaults, --defaults-file,
+// --defaults-extra-file and --defaults-group-suffix choose them.
+struct OptionFileChoice {
+    bool noDefaults = false;  // none at all
+    QString defaultsFile;     // this one instead of the standard files
+    QString extraFile;        // this one after the standard files
+    QString groupSuffix;      // each login group is also read with this suffix, after it
+};
+
 // Whether options of `group` count for this program's logins: the client library's groups, then
-// this program's.
-bool isLoginOptionGroup(QStringView group);
+// this program's, each also with the chosen suffix.
+bool isLoginOptionGroup(QStringView group, const QString& suffix = QString());
 
 // The standard option files, in the order the mysql clients read them, that exist now:
 // /etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (or $MYSQL_HOME/my.cnf), ~/.my.cnf.
@@ -40,14 +49,21 @@ struct OptionSetting {
 // ignored, with the warning the clients give, since anyone could have put options into it.
 class ClientOptions {
 public:
-    static ClientOptions fromFiles(const QStringList& files);
-    static ClientOptions fromStandardFiles() { return fromFiles(standardOptionFiles()); }
+    static ClientOptions fromFiles(const QStringList& files, const QString& groupSuffix = {});
+    // The files this process reads (the standard ones unless setFileChoice() chose others), then
+    // the command line's options. Read afresh on every call, so a changed file counts at once.
+    static ClientOptions current();
     // The options of one file's text, as if it were read from `file` (includes are followed).
     static ClientOptions fromText(QStringView text, const QString& file = QString());
 
     // Options given on the command line, as (name, value; none for a bare switch): they count
     // after every file, as the mysql clients' flags do. Set them before the first login.
     static void setCommandLine(std::vector<std::pair<QString, std::optional<QString>>> options);
+    // Set it before the first login, like the command line's options.
+    static void setFileChoice(OptionFileChoice choice);
+    static const OptionFileChoice& fileChoice();
+    // The files current() reads, in order.
+    static QStringList chosenFiles();
 
     std::optional<OptionSetting> setting(QStringView name) const;
     // The value of an option set with one, empty otherwise.

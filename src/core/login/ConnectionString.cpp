@@ -15,12 +15,19 @@ QString connectionStringValue(const QString& value) {
 }
 
 QString BuildConnectionString(const ConnectionProfile& profile) {
+    QString extra;
+    if (!profile.socket.isEmpty()) {
+        extra += QStringLiteral("SOCKET=") + connectionStringValue(profile.socket) + u';';
+    }
+    if (!profile.protocol.isEmpty()) {
+        extra += QStringLiteral("PROTOCOL=") + connectionStringValue(profile.protocol) + u';';
+    }
     return QStringLiteral("DRIVER={MySQL ODBC 5.1 Driver};") + QStringLiteral("SERVER=") +
            connectionStringValue(profile.server) + QStringLiteral(";USER=") +
            connectionStringValue(profile.user) + QStringLiteral(";PASSWORD=") +
            connectionStringValue(profile.password) + QStringLiteral(";DATABASE=") +
            connectionStringValue(profile.database) + QStringLiteral(";PORT=") +
-           connectionStringValue(profile.port) + QLatin1Char(';');
+           connectionStringValue(profile.port) + QLatin1Char(';') + extra;
 }
 
 }  // namespace fs

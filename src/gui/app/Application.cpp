@@ -13,7 +13,7 @@ Application::~Application() = default;
 
 bool Application::start() {
     // As the mysql clients do, on standard error: the window has no place for it before login.
-    const db::ClientOptions options = db::ClientOptions::fromStandardFiles();
+    const db::ClientOptions options = db::ClientOptions::current();
     for (const QString& warning : options.warnings()) {
         qWarning("Warning: %s", qUtf8Printable(warning));
     }
