@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "cli/CriterionNames.h"
+#include "core/Failure.h"
 #include "core/criteria/UserPattern.h"
+#include "core/search/LoadWatch.h"
 
 namespace fs::cli {
 namespace {
@@ -209,6 +211,16 @@ ParsedArguments parseSearchArguments(const QStringList& given) {
         QStringLiteral("The most sessions the search holds on the server at once (default 4; 1: "
                        "no row counts beside the rows and nothing sent ahead)."),
         QStringLiteral("n"));
+    const QCommandLineOption maxLoad(
+        QStringLiteral("max-load"),
+        QStringLiteral("Pauses while a server status variable is over its limit, checked every "
+                       "second (such as Threads_running=25; several separated by commas)."),
+        QStringLiteral("var=n"));
+    const QCommandLineOption criticalLoad(
+        QStringLiteral("critical-load"),
+        QStringLiteral("Stops the search (exit status 2) when a status variable is over its "
+                       "limit (such as Threads_running=50)."),
+        QStringLiteral("var=n"));
     const QCommandLineOption table(
         QStringLiteral("table"),
         QStringLiteral("Searches this table only (default: all tables, as \"Search all "
@@ -253,9 +265,9 @@ ParsedArguments parseSearchArguments(const QStringList& given) {
         {help,       server,       port,          user,         database,     socket,
          protocol,   passwordHelp, passwordFile,  noSavedLogin, defaultsFile, defaultsExtraFile,
          noDefaults, groupSuffix,  printDefaults, sslMode,      sslCa,        sslCaPath,
-         sslCert,    sslKey,       sslVerify,     maxSessions,  table,        allDatabases,
-         fields,     criterion,    userText,      matchCase,    entireRow,    csv,
-         text,       quiet,        select});
+         sslCert,    sslKey,       sslVerify,     maxSessions,  maxLoad,      criticalLoad,
+         table,      allDatabases, fields,        criterion,    userText,     matchCase,
+         entireRow,  csv,          text,          quiet,        select});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -310,8 +322,19 @@ ParsedArguments parseSearchArguments(const QStringList& given) {
                                          "'%1'")
                               .arg(parser.value(maxSessions)));
     }
+    for (const QCommandLineOption* option : {&maxLoad, &criticalLoad}) {
+        if (parser.isSet(*option)) {
+            try {
+                parseLoadLimits(parser.value(*option), QStringLiteral("--") +
+                                                           option->names().constFirst() + u' ' +
+                                                           parser.value(*option));
+            } catch (const Failure& failure) {
+                return usageError(failure.description());
+            }
+        }
+    }
     for (const QCommandLineOption* option :
-         {&sslMode, &sslCa, &sslCaPath, &sslCert, &sslKey, &maxSessions}) {
+         {&sslMode, &sslCa, &sslCaPath, &sslCert, &sslKey, &maxSessions, &maxLoad, &criticalLoad}) {
         if (parser.isSet(*option)) {
             result.clientOptions.emplace_back(option->names().constFirst(), parser.value(*option));
         }

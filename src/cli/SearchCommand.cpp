@@ -248,7 +248,7 @@ int search(const SearchArguments& arguments) {
     }
     if (runFailures > 0 || !written || outcome == SearchRun::Outcome::NothingSearched ||
         outcome == SearchRun::Outcome::ConnectionLost ||
-        outcome == SearchRun::Outcome::MemoryFull) {
+        outcome == SearchRun::Outcome::CriticalLoad || outcome == SearchRun::Outcome::MemoryFull) {
         return kFailure;
     }
     if (outcome == SearchRun::Outcome::Stopped) {

@@ -34,6 +34,11 @@ void TerminalFeedback::tableStarted(int index, int count, const QString& table) 
     writeProgress();
 }
 
+void TerminalFeedback::showLoadPause(const QString& reason) {
+    pause_ = reason;
+    writeProgress();
+}
+
 void TerminalFeedback::showSearching(bool searching) {
     if (!searching) {
         clearProgress();
@@ -65,6 +70,9 @@ void TerminalFeedback::writeProgress() {
         line += table_ + QStringLiteral(": ");
     }
     line += QString::number(percent_) + QLatin1Char('%');
+    if (!pause_.isEmpty()) {
+        line += QStringLiteral(", paused: ") + pause_;
+    }
     writeText(stderr, line);
     progressShown_ = true;
 }

@@ -31,6 +31,7 @@ public:
     void reportFailure(const FailureReport& failure) override;
     void yield() override { checkSignals(); }
     void waitingForServer() override { checkSignals(); }
+    void showLoadPause(const QString& reason) override;
 
 private:
     void checkSignals();
@@ -42,6 +43,7 @@ private:
     bool stopAsked_ = false;
     QString table_;
     int percent_ = 0;
+    QString pause_;  // why the run pauses, while it does
     bool progressShown_ = false;
     int failures_ = 0;
 };

@@ -8,6 +8,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
@@ -574,6 +576,60 @@ private Q_SLOTS:
                                    QFile::encodeName(options.fileName()) + "' is ignored\n");
         QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Sessions held busy with SELECT SLEEP() load the server: under --max-load the search's
+    // statements wait until they end; --critical-load stops it while they run, says why and exits
+    // 2. The search's own statements do not count as load.
+    void theServersLoadThrottlesTheSearch_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("beforeTheSleepsEnd");
+        QTest::newRow("max-load") << "--max-load=Threads_running=2" << 0 << "" << false;
+        QTest::newRow("critical-load")
+            << "--critical-load=threads_running=2,Connections=100000" << 2
+            << "Search stopped: threads_running is 3, over its critical load of 2." << true;
+        QTest::newRow("under the limit") << "--max-load=Threads_running=4" << 0 << "" << true;
+    }
+    void theServersLoadThrottlesTheSearch() {
+        QFETCH(QString, option);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(bool, beforeTheSleepsEnd);
+        fs::test::PrivateServer server;
+        QString problem;
+        QVERIFY2(server.start(&problem), qPrintable(problem));
+        QVERIFY2(server.exec("CREATE DATABASE p CHARACTER SET utf8mb4; USE p;"
+                             "CREATE TABLE a (t VARCHAR(20)); INSERT INTO a VALUES ('x\ty');",
+                             &problem),
+                 qPrintable(problem));
+        std::atomic<int> sleeping = 0;
+        std::atomic<bool> ended = false;
+        std::vector<std::thread> sleepers;
+        for (int i = 0; i < 3; ++i) {
+            sleepers.emplace_back([&, profile = server.profile()] {
+                fs::db::Connection connection;
+                connection.open(BuildConnectionString(profile));
+                ++sleeping;
+                connection.execute("(SELECT SLEEP(4))");  // alone: no row count beside it
+                ended = true;
+            });
+        }
+        while (sleeping < 3 || running(server.profile(), "(SELECT SLEEP") < 3) {
+            QTest::qWait(5);
+        }
+        Command command(server.profile("p"));
+        const Finished finished = command.run({"--criterion", "tabs", option});
+        const bool sleepsHadEnded = ended;
+        for (std::thread& sleeper : sleepers) {
+            sleeper.join();
+        }
+        QCOMPARE(finished.exitCode, status);
+        QVERIFY2(error.isEmpty() ? finished.err.isEmpty() : finished.err.contains(error.toUtf8()),
+                 finished.err.constData());
+        QCOMPARE(finished.out.isEmpty(), status != 0);
+        QCOMPARE(sleepsHadEnded, !beforeTheSleepsEnd);
     }
 
     // Ctrl+C while the server is silent in the middle of a table: the command stops at once and

@@ -96,6 +96,11 @@ void Connection::close() {
     attributes_.reset();
 }
 
+int Connection::busySessions() const {
+    return int(std::count_if(sessions_.begin(), sessions_.end(),
+                             [](const std::shared_ptr<Session>& s) { return s->busy(); }));
+}
+
 std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout, SessionUse use) {
     if (!attributes_) {
         throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),

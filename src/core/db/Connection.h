@@ -55,6 +55,8 @@ public:
     // connections, and servers busy with other work, are never asked for more. open() reads it.
     static constexpr int kDefaultSessionBudget = 4;
     int sessionBudget() const { return budget_; }
+    // The sessions a record set (or a count, or the load watch) reads from now.
+    int busySessions() const;
 
     // A session no record set reads from, with the given read timeout; logs in a new one when
     // none is free and the budget allows. A count may take the budget's last session, which a

@@ -40,6 +40,9 @@ public:
     virtual void yield() = 0;
     // Called in slices while the run waits for the server.
     virtual void waitingForServer() = 0;
+    // The run pauses because the server's load is over a max-load limit (`reason` says which),
+    // or, with an empty reason, goes on.
+    virtual void showLoadPause(const QString& reason) { Q_UNUSED(reason); }
 };
 
 }  // namespace fs

@@ -5,12 +5,14 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/AppTitle.h"
 #include "core/ProgramEnd.h"
 #include "core/criteria/UserPattern.h"
 #include "core/db/Connection.h"
+#include "core/db/OptionFiles.h"
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
 #include "core/discovery/DatabaseScope.h"
@@ -119,11 +121,80 @@ SearchRun::~SearchRun() = default;
 
 bool SearchRun::yield() {
     feedback_.yield();
+    if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
+        return false;
+    }
     return keepWaiting();
 }
 
 bool SearchRun::keepWaiting() const {
-    return !programEnding() && !stopRequested_ && !memoryFull_;
+    if (loadWatch_ && !critical_ && loadWatch_->level() == LoadWatch::Level::Critical) {
+        critical_ = loadWatch_->reading();
+    }
+    return !programEnding() && !stopRequested_ && !memoryFull_ && !critical_;
+}
+
+bool SearchRun::startLoadWatch(db::Connection& connection) {
+    LoadLimits limits;
+    try {
+        limits = LoadLimits::from(db::ClientOptions::current());
+    } catch (const Failure& failure) {
+        end(connection, Ending{failure.description(), MessageIcon::Exclamation});
+        return false;
+    }
+    if (limits.empty()) {
+        return true;
+    }
+    std::shared_ptr<db::Session> session;
+    if (connection.sessionBudget() >= 2) {
+        session = connection.freeSession(unsigned(std::max(connection.commandTimeout(), 0)),
+                                         db::SessionUse::Ahead);
+    }
+    if (!session) {
+        end(connection, Ending{QStringLiteral("max-load and critical-load read the server's load "
+                                              "on a session of their own: max-sessions must be "
+                                              "2 or more."),
+                               MessageIcon::Exclamation});
+        return false;
+    }
+    session->setBusy(true);
+    loadWatch_ = std::make_unique<LoadWatch>(std::move(limits), std::move(session));
+    return true;
+}
+
+bool SearchRun::waitOutLoad() {
+    using namespace std::chrono_literals;
+    constexpr auto kKeepAliveEvery = 20s;
+    constexpr auto kKeepAliveFor = 500ms;
+    constexpr auto kSlice = 50ms;
+    if (keepAlive_.isValid() && keepAlive_.elapsed() < kKeepAliveFor.count()) {
+        return true;
+    }
+    QElapsedTimer paused;
+    paused.start();
+    bool told = false;
+    while (keepWaiting()) {
+        if (connection_) {
+            loadWatch_->setOwnRunning(connection_->busySessions());
+        }
+        if (loadWatch_->level() == LoadWatch::Level::Normal) {
+            if (told) {
+                feedback_.showLoadPause(QString());
+            }
+            return true;
+        }
+        if (!told) {
+            feedback_.showLoadPause(loadWatch_->reading().describe());
+            told = true;
+        }
+        if (paused.elapsed() >= std::chrono::milliseconds(kKeepAliveEvery).count()) {
+            keepAlive_.start();
+            return true;
+        }
+        feedback_.yield();
+        std::this_thread::sleep_for(kSlice);
+    }
+    return false;
 }
 
 void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
@@ -227,10 +298,23 @@ SearchRun::Outcome SearchRun::execute() {
         return stopped ? Outcome::Stopped : Outcome::NothingSearched;
     }
 
+    connection_ = &connection;
+    const auto forget = qScopeGuard([this] {
+        loadWatch_.reset();
+        connection_ = nullptr;
+    });
+    if (!startLoadWatch(connection)) {
+        return Outcome::NothingSearched;
+    }
     db::RecordSet first;
     db::RecordSet second;
-    Outcome outcome = request_.allTables ? searchAllTables(connection)
-                                         : searchOneTable(connection, first, second);
+    // Not even the first statement goes out while the server is over a limit.
+    Outcome outcome = !yield()             ? Outcome::Stopped
+                      : request_.allTables ? searchAllTables(connection)
+                                           : searchOneTable(connection, first, second);
+    if (critical_ && outcome == Outcome::Stopped) {
+        outcome = Outcome::CriticalLoad;
+    }
     // A hit left out in the last record ends the loop as if the run were complete.
     if (memoryFull_ && (outcome == Outcome::Stopped || outcome == Outcome::Finished)) {
         outcome = Outcome::MemoryFull;
@@ -248,6 +332,11 @@ SearchRun::Outcome SearchRun::execute() {
             break;
         case Outcome::Stopped:
             end(connection, Ending{QStringLiteral("Search stopped.")});
+            break;
+        case Outcome::CriticalLoad:
+            end(connection, Ending{QStringLiteral("Search stopped: ") + critical_->describe() +
+                                       QLatin1Char('.'),
+                                   MessageIcon::Exclamation});
             break;
         case Outcome::MemoryFull:
             end(connection,
@@ -380,6 +469,9 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
         if (stopRequested_ || memoryFull_) {
             return Outcome::Stopped;
         }
+        if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
+            return Outcome::Stopped;
+        }
         const QString& table = tables[index];
         feedback_.tableStarted(index, count,
                                database.isEmpty() ? table : database + QLatin1Char('.') + table);
@@ -484,6 +576,9 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
 }
 
 void SearchRun::startTablesAhead(int current, db::Connection& connection) {
+    if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal) {
+        return;  // nothing more goes out while the server is loaded
+    }
     const int last = std::min(current + kTablesAhead, int(tables_->size()) - 1);
     if (lastStarted_ >= last || !slotOf(current).records.allRowsArrived()) {
         return;

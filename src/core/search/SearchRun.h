@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
 #include <array>
@@ -11,6 +12,7 @@
 #include "core/criteria/ValueText.h"
 #include "core/report/ErrorReport.h"
 #include "core/results/HitStore.h"
+#include "core/search/LoadWatch.h"
 #include "core/search/RowNamer.h"
 #include "core/search/SearchRequest.h"
 #include "core/search/TableCatalog.h"
@@ -38,6 +40,7 @@ public:
         NothingSearched,  // no login, no fields, or the selection could not be opened
         ConnectionLost,   // the server went away in the middle
         MemoryFull,       // more hits would have outgrown the memory budget: stopped as a stop
+        CriticalLoad,     // a status variable of the server passed its critical-load: stopped
     };
 
     SearchRun(SearchRequest request, const SearchOptions& options, HitSink& hits,
@@ -47,6 +50,8 @@ public:
     SearchRun& operator=(const SearchRun&) = delete;
 
     Outcome execute();
+    // What stopped a run that ended in CriticalLoad.
+    const std::optional<LoadWatch::Reading>& criticalLoad() const { return critical_; }
     // Asks the run to stop; it does so the next time it yields or waits.
     void requestStop() {
         stopRequested_ = true;
@@ -102,6 +107,13 @@ private:
     // Yields to the front end once; false when the program is ending or a stop was asked for.
     bool yield();
     bool keepWaiting() const;
+    // Starts the load watch the option files and command line ask for on a session of its own;
+    // false (the run ended with a message) when it cannot be had.
+    bool startLoadWatch(db::Connection& connection);
+    // While the server's load is over a max-load limit, waits (the front end staying live);
+    // every kKeepAliveEvery it lets the rows move for a moment, so that a server waiting to
+    // send them does not give the statement up (net_write_timeout). False when the run ends.
+    bool waitOutLoad();
     // False, and the run stops, when the hits so far have used up the run's memory budget.
     bool roomForHit();
     void appendHit(const Hit& hit);
@@ -139,6 +151,10 @@ private:
     qint64 bytesLimit_ = 0;  // what the sink may hold before the run stops
     bool stopRequested_ = false;
     bool memoryFull_ = false;
+    db::Connection* connection_ = nullptr;  // while execute() runs
+    std::unique_ptr<LoadWatch> loadWatch_;
+    mutable std::optional<LoadWatch::Reading> critical_;
+    QElapsedTimer keepAlive_;  // since the rows last moved during a pause
 };
 
 }  // namespace fs

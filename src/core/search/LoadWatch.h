@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs::db {
+class ClientOptions;
+class Session;
+}  // namespace fs::db
+
+namespace fs {
+
+// A server status variable and the value over which the search pauses (max-load) or stops
+// (critical-load), as the Percona Toolkit takes them.
+struct LoadLimit {
+    QString variable;
+    qint64 limit = 0;
+};
+
+// "VAR=N[,VAR=N...]"; throws Failure naming `setting` for anything else.
+std::vector<LoadLimit> parseLoadLimits(const QString& text, const QString& setting);
+
+struct LoadLimits {
+    std::vector<LoadLimit> pause;
+    std::vector<LoadLimit> stop;
+    bool empty() const { return pause.empty() && stop.empty(); }
+    // `max-load` and `critical-load` of the option files and the command line.
+    static LoadLimits from(const db::ClientOptions& options);
+};
+
+// Reads the limits' status variables with SHOW GLOBAL STATUS once a second, on a session and a
+// thread of its own, so the search can ask at every record what the server's load is.
+class LoadWatch {
+public:
+    enum class Level { Normal, Over, Critical };
+    struct Reading {
+        Level level = Level::Normal;
+        QString variable;
+        qint64 value = 0;
+        qint64 limit = 0;
+        // "Threads_running is 57, over its limit of 50" (or "critical load").
+        QString describe() const;
+    };
+
+    static constexpr std::chrono::milliseconds kInterval{1000};
+
+    // `session` is the watch's own: its thread alone uses it from now on.
+    LoadWatch(LoadLimits limits, std::shared_ptr<db::Session> session);
+    ~LoadWatch();
+    LoadWatch(const LoadWatch&) = delete;
+    LoadWatch& operator=(const LoadWatch&) = delete;
+
+    // Cheap enough for every record.
+    Level level() const { return level_.load(std::memory_order_acquire); }
+    Reading reading() const;
+    // The search's own statements running now, its own SHOW included, which Threads_running
+    // does not count against the limit.
+    void setOwnRunning(int statements) { ownRunning_.store(statements, std::memory_order_relaxed); }
+
+private:
+    void run();
+    Reading check();
+
+    LoadLimits limits_;
+    std::shared_ptr<db::Session> session_;
+    std::atomic<Level> level_ = Level::Normal;
+    std::atomic<int> ownRunning_ = 1;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool ending_ = false;
+    Reading reading_;
+    std::thread thread_;
+};
+
+}  // namespace fs
