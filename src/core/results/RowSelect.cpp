@@ -32,17 +32,20 @@ void forEachLiteral(QStringView literals, Each each) {
     }
 }
 
-// How the statements write the names of a table and its columns.
+// How the statements write the names of a table and its columns, made once per table.
 class Names {
 public:
-    Names(const RowNaming& naming, Controls controls) : naming_(naming), controls_(controls) {}
-
-    QString table() const { return shownText(quotedTable(), controls_); }
-    // What the literals of column `i` are compared with.
-    QString column(qsizetype i) const {
-        return columnForLiteral(shownText(quoteIdentifier(naming_.columns[i]), controls_),
-                                naming_.kinds[size_t(i)]);
+    Names(const RowNaming& naming, Controls controls) : naming_(naming) {
+        table_ = shownText(quotedTable(), controls);
+        for (qsizetype i = 0; i < naming.columns.size(); ++i) {
+            columns_ << columnForLiteral(shownText(quoteIdentifier(naming.columns[i]), controls),
+                                         naming.kinds[size_t(i)]);
+        }
     }
+
+    const QString& table() const { return table_; }
+    // What the literals of column `i` are compared with.
+    const QString& column(qsizetype i) const { return columns_[i]; }
     // The table in a comment: escaped, on one line, whatever the name holds.
     QString inComment() const { return visibleText(quotedTable(), Escaped::Unprintable); }
     // Whether a name holds CR LF, which the mariadb client reads as LF even between backquotes.
@@ -60,7 +63,8 @@ private:
     }
 
     const RowNaming& naming_;
-    Controls controls_;
+    QString table_;
+    QStringList columns_;
 };
 
 void appendKeyStatement(QString& out, const TableRows& rows, const Names& names) {
@@ -115,7 +119,8 @@ void appendValuesStatement(QString& out, const TableRows& rows, const Names& nam
             if (column > 0) {
                 out += QLatin1String(" AND ");
             }
-            out += names.column(column++) + QLatin1String(" <=> ");
+            out += names.column(column++);
+            out += QLatin1String(" <=> ");
             out += literal;
         });
         out += u')';
