@@ -29,7 +29,7 @@ namespace {
 const QString kPrefix = QStringLiteral("fieldsifter search: ");
 
 void complain(const QString& text) {
-    writeText(stderr, kPrefix + text + QLatin1Char('\n'));
+    writeLine(stderr, kPrefix + text);
 }
 
 // Every login setting from where the command line, the saved login, the option files and the
@@ -229,13 +229,15 @@ int search(const SearchArguments& arguments) {
 
     bool written = hits.commit();
     if (!arguments.quiet && kept.rowTotal() > 0) {
+        const Controls controls = controlsOn(STDOUT_FILENO);
         try {
             if (arguments.select) {
                 std::vector<qsizetype> every(size_t(kept.rowTotal()));
                 std::iota(every.begin(), every.end(), qsizetype(0));
-                writeText(stdout, selectStatements(kept.hits(), every));
+                writeText(stdout, selectStatements(kept.hits(), every, controls));
             } else {
-                writeText(stdout, resultsText(kept, [] {}));
+                writeText(stdout, resultsText(
+                                      kept, [] {}, controls));
             }
         } catch (const Failure& failure) {
             complain(failure.description());

@@ -15,6 +15,9 @@ void StreamedHits::addFile(const QString& path, ResultsFileFormat format) {
     auto writer = std::make_unique<ResultsFileWriter>(path, format);
     try {
         writer->open();
+        if (writer->atTerminal()) {  // such as /dev/stdout on a terminal
+            writer->showControls();
+        }
     } catch (const Failure& failure) {
         complain_(failure.description());
         failed_ = true;

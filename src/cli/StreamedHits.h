@@ -25,7 +25,8 @@ public:
     StreamedHits(ResultsModel* kept, Complaint complain);
     ~StreamedHits() override;
 
-    // Opens a results file; a file that cannot be opened is complained about and left out.
+    // Opens a results file; a file that cannot be opened is complained about and left out. One
+    // that is a terminal shows the control characters of the values as escapes.
     void addFile(const QString& path, ResultsFileFormat format);
     // Writes the files' ends and puts them in place; false when any file failed.
     bool commit();

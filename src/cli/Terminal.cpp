@@ -68,6 +68,10 @@ bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
+Controls controlsOn(int fd) {
+    return isTerminal(fd) ? Controls::Shown : Controls::Kept;
+}
+
 std::optional<QString> askPasswordOnTerminal(const QString& prompt) {
     const Descriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (terminal.get() < 0) {

@@ -1,6 +1,7 @@
 #include "cli/TerminalFeedback.h"
 
 #include "cli/StopSignals.h"
+#include "cli/Terminal.h"
 #include "core/search/SearchRun.h"
 
 namespace fs::cli {
@@ -9,6 +10,10 @@ void writeText(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void writeLine(std::FILE* stream, const QString& message) {
+    writeText(stream, shownText(message, controlsOn(fileno(stream))) + QLatin1Char('\n'));
 }
 
 std::optional<QString> TerminalFeedback::askUserText(const QString& prompt) {
@@ -29,7 +34,11 @@ void TerminalFeedback::setProgress(int percent) {
 }
 
 void TerminalFeedback::tableStarted(int index, int count, const QString& table) {
-    table_ = QStringLiteral("table %1 of %2 (%3)").arg(index + 1).arg(count).arg(table);
+    // Progress goes to a terminal only: the name's control characters are shown, never obeyed.
+    table_ = QStringLiteral("table %1 of %2 (%3)")
+                 .arg(index + 1)
+                 .arg(count)
+                 .arg(visibleText(table, Escaped::Controls));
     percent_ = 0;
     writeProgress();
 }
@@ -49,15 +58,14 @@ void TerminalFeedback::showMessage(const QString& text, MessageIcon icon) {
     // The endings ("Done.", "Search stopped.") are the command's to word; warnings are shown.
     if (icon == MessageIcon::Exclamation) {
         clearProgress();
-        writeText(stderr, QStringLiteral("fieldsifter search: ") + text + QLatin1Char('\n'));
+        writeLine(stderr, QStringLiteral("fieldsifter search: ") + text);
     }
 }
 
 void TerminalFeedback::reportFailure(const FailureReport& failure) {
     ++failures_;
     clearProgress();
-    writeText(stderr,
-              QStringLiteral("fieldsifter search: ") + failure.description + QLatin1Char('\n'));
+    writeLine(stderr, QStringLiteral("fieldsifter search: ") + failure.description);
 }
 
 void TerminalFeedback::writeProgress() {

@@ -50,5 +50,8 @@ private:
 
 // Writes `text` to a standard stream as the locale encodes it.
 void writeText(std::FILE* stream, const QString& text);
+// Writes a message and a line end to a standard stream; where the stream is a terminal, the
+// control characters in the message (names and texts the server sent) are shown as escapes.
+void writeLine(std::FILE* stream, const QString& message);
 
 }  // namespace fs::cli

@@ -18,6 +18,7 @@
 #include "gui/shell/Chooser.h"
 #include "support/AppFixture.h"
 #include "support/Controls.h"
+#include "support/OnTerminals.h"
 #include "support/PrivateServer.h"
 #include "support/TestServer.h"
 #include "support/WindowChecks.h"
@@ -90,6 +91,12 @@ public:
     Finished run(const QStringList& arguments) {
         start(arguments);
         return finish();
+    }
+    // With standard output and standard error on terminals.
+    Finished runOnTerminals(const QStringList& arguments) {
+        const fs::test::TerminalOutput output = fs::test::runOnTerminals(
+            QStringLiteral(FIELDSIFTER_PROGRAM), base_ + arguments, process_.processEnvironment());
+        return {output.exitCode, output.out, output.err};
     }
     qint64 pid() const { return process_.processId(); }
 
@@ -630,6 +637,64 @@ private Q_SLOTS:
                  finished.err.constData());
         QCOMPARE(finished.out.isEmpty(), status != 0);
         QCOMPARE(sleepsHadEnded, !beforeTheSleepsEnd);
+    }
+
+    // A terminal obeys the control characters it is sent: on one, those of names and values are
+    // shown as escapes; a pipe gets every byte as it is.
+    void terminalsSeeControlsAsEscapes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("shown");  // in the terminal's standard output
+        const QStringList red = {"--criterion", "text", "--user-text", "red"};
+        const QByteArray value = "v\\e[31mred\\x07\\r\\x9bK\\n";
+        QTest::newRow("aligned text") << red << value + "\tt\\e]0;x\\x07\\r\\x9b2J\t1\t";
+        QTest::newRow("statements")
+            << (red + QStringList{"--select"})
+            << QByteArray("SELECT * FROM `t\\e]0;x\\x07\\r\\x9b2J` WHERE (`c\\e[1m` <=> ");
+        QTest::newRow("comma-delimited file that is the terminal")
+            << (red + QStringList{"--quiet", "--csv", "/dev/stdout"}) << value + ",\r\n";
+    }
+    void terminalsSeeControlsAsEscapes() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, shown);
+        const QString database = TestServer::createDatabase("command_controls");
+        const QString table = TestServer::quoted("t\x1b]0;x\x07\r\u009b2J");
+        const QString view = TestServer::quoted("w\x1b[2J\r\u009b");
+        // A value that turns text red, rings, returns the cursor and sends a one-byte CSI; a
+        // table named to set the window title and clear the screen; a view that fails when read.
+        TestServer::exec(
+            {"CREATE TABLE " + table + " (" + TestServer::quoted("c\x1b[1m") + " TEXT)",
+             "INSERT INTO " + table + " VALUES (" +
+                 TestServer::literal("v\x1b[31mred\x07\r\u009bK\n") + "), ('plain')",
+             "CREATE TABLE base (b INT)", "CREATE VIEW " + view + " AS SELECT b FROM base",
+             "DROP TABLE base"},
+            database);
+        Command command(TestServer::adminProfile(database));
+
+        const Finished terminal = command.runOnTerminals(arguments);
+        QVERIFY2(terminal.out.contains(shown), terminal.out.constData());
+        // Standard error: the progress with the table's name, the view's failure.
+        QVERIFY2(terminal.err.contains("(t\\e]0;x\\x07\\r\\x9b2J)"), terminal.err.constData());
+        QVERIFY2(terminal.err.contains("references invalid table"), terminal.err.constData());
+        // Nothing acts but the line ends and the progress line's own return and erase.
+        for (QByteArray text : {terminal.out, terminal.err}) {
+            text.replace("\r\x1b[K", "").replace("\r\n", "");
+            const QString decoded = QString::fromUtf8(text);
+            QVERIFY2(std::none_of(decoded.begin(), decoded.end(),
+                                  [](QChar c) {
+                                      return c.category() == QChar::Other_Control && c != u'\t' &&
+                                             c != u'\n';
+                                  }),
+                     text.constData());
+        }
+
+        // Piped: the bytes as they are, on both streams.
+        const Finished piped = command.run(arguments);
+        QVERIFY(piped.out.contains(arguments.contains("--select")
+                                       ? QByteArray("t\x1b]0;x\x07\r\xc2\x9b"
+                                                    "2J` WHERE (`c\x1b[1m`")
+                                       : QByteArray("v\x1b[31mred\x07\r\xc2\x9bK\n")));
+        // (The server writes some controls of a name in its messages as \001B; not CR.)
+        QVERIFY2(piped.err.contains("[2J\r\\009B' references invalid"), piped.err.constData());
     }
 
     // Ctrl+C while the server is silent in the middle of a table: the command stops at once and

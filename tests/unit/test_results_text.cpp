@@ -67,6 +67,15 @@ private Q_SLOTS:
         QCOMPARE(fs::resultsText(list, kNoYield), text);
     }
 
+    // For a terminal: each cell's control characters shown as escapes, the columns as wide as
+    // the cells so shown; the tabs and line ends of the layout stay.
+    void controlsShownForATerminalKeepTheColumnsAligned() {
+        ResultsModel list;
+        fill(list, 3, {{"a\x1b[2J", "b\r\nc", "\x07"}, {"d\te", "f", "g\u009b"}});
+        QCOMPARE(fs::resultsText(list, kNoYield, fs::Controls::Shown),
+                 QString("a\\e[2J\tb\\r\\nc\t\\x07\r\nd\te   \tf     \tg\\x9b\r\n"));
+    }
+
     void headersNeverAppear() {
         ResultsModel list;
         list.addColumn("Results");

@@ -53,29 +53,68 @@ void appendHex(QString& to, QByteArrayView bytes) {
     }
 }
 
-void appendQuoted(QString& to, QStringView text) {
+void appendQuoted(QString& to, QByteArrayView text) {
     to += QLatin1Char('\'');
-    for (QChar c : text) {
-        to += c;
-        if (c == QLatin1Char('\'')) {
-            to += c;
+    for (char c : text) {
+        to += QLatin1Char(c);
+        if (c == '\'') {
+            to += QLatin1Char(c);
         }
     }
     to += QLatin1Char('\'');
 }
 
-// Whether a text can stand between quotes as it is: no backslash (which some sessions read as an
-// escape and others do not) and no control character (which would not survive a paste).
-bool plainText(QStringView text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || u == u'\\' || (u >= 0x80 && u < 0xa0) ||
-            c.category() == QChar::Other_Format || c.isSurrogate() || c.isNonCharacter() ||
-            u == QChar::ReplacementCharacter) {
+// Whether bytes can stand between quotes as they are in any session and any client character
+// set: printable ASCII (no control character, which would not survive a paste; nothing a client
+// could convert to another byte) and no backslash (which some sessions read as an escape and
+// others do not, and which a client character set such as Shift_JIS writes for the yen sign).
+bool plainAscii(QByteArrayView bytes) {
+    for (char byte : bytes) {
+        if (quint8(byte) < 0x20 || quint8(byte) > 0x7e || byte == '\\') {
             return false;
         }
     }
     return true;
+}
+
+// Whether the server's text of a number is one: an optional sign, digits, an optional fraction
+// and an optional exponent. Anything else would not stand bare in a statement.
+bool numberText(QByteArrayView bytes) {
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+            ++i;
+        }
+        return i > start;
+    };
+    const auto sign = [&] {
+        if (i < bytes.size() && (bytes[i] == '-' || bytes[i] == '+')) {
+            ++i;
+        }
+    };
+    sign();
+    if (!digits()) {
+        return false;
+    }
+    if (i < bytes.size() && bytes[i] == '.') {
+        ++i;
+        digits();
+    }
+    if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        ++i;
+        sign();
+        if (!digits()) {
+            return false;
+        }
+    }
+    return i == bytes.size();
+}
+
+void appendTextLiteral(QString& to, QByteArrayView bytes) {
+    to += QLatin1String("_utf8mb4 X'");
+    appendHex(to, bytes);
+    to += QLatin1Char('\'');
 }
 
 }  // namespace
@@ -88,11 +127,11 @@ void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype len
     const QByteArrayView bytes(raw, length);
     switch (kind) {
         case LiteralKind::Verbatim:
-            to += QLatin1String(bytes);
-            return;
-        case LiteralKind::SinglePrecision:
-        case LiteralKind::Quoted:
-            appendQuoted(to, QString::fromLatin1(bytes));
+            if (numberText(bytes)) {
+                to += QLatin1String(bytes);
+            } else {
+                appendTextLiteral(to, bytes);
+            }
             return;
         case LiteralKind::Bits: {
             quint64 number = 0;
@@ -110,28 +149,19 @@ void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype len
                 appendHex(to, bytes);
             }
             return;
+        case LiteralKind::SinglePrecision:
+        case LiteralKind::Quoted:
         case LiteralKind::Text:
             break;
     }
-    bool ascii = true;
-    for (char byte : bytes) {
-        ascii = ascii && quint8(byte) < 0x80;
+    if (plainAscii(bytes)) {
+        appendQuoted(to, bytes);
+    } else {
+        appendTextLiteral(to, bytes);  // whatever character set the client and session use
     }
-    const QString text = QString::fromUtf8(bytes);
-    if (plainText(text) && (ascii || text.toUtf8() == bytes)) {
-        if (!ascii) {
-            to += QLatin1String("_utf8mb4");  // whatever character set the session reads in
-        }
-        appendQuoted(to, text);
-        return;
-    }
-    to += QLatin1String("_utf8mb4 X'");
-    appendHex(to, bytes);
-    to += QLatin1Char('\'');
 }
 
-QString columnForLiteral(const QString& name, LiteralKind kind) {
-    const QString quoted = quoteIdentifier(name);
+QString columnForLiteral(const QString& quoted, LiteralKind kind) {
     return kind == LiteralKind::SinglePrecision
                ? QLatin1String("CAST(") + quoted + QLatin1String(" AS CHAR)")
                : quoted;

@@ -28,11 +28,15 @@ enum class LiteralKind {
 LiteralKind literalKindOf(ValueKind kind, bool singlePrecision);
 
 // Appends the value whose raw text is `raw` (null: SQL NULL) as a literal that means that value
-// in any session: whatever its sql_mode (backslashes are never written inside quotes) and its
-// character set (a text that is not plain ASCII carries its character set with it).
+// in any session and through any client: pure printable ASCII, so no client character set can
+// turn a byte of it into another (Shift_JIS writes the yen sign as a backslash) and no paste can
+// lose a control character; never a backslash, whatever the sql_mode. A text that is not printable
+// ASCII without backslash is written in hexadecimal digits with its character set, as is a number
+// whose text is not a number's.
 void appendLiteral(QString& to, LiteralKind kind, const char* raw, qsizetype length);
 
-// What a literal of `kind` is compared with: the quoted column `name`, or for FLOAT its text.
-QString columnForLiteral(const QString& name, LiteralKind kind);
+// What a literal of `kind` is compared with: the column, written as `quoted`, or for FLOAT its
+// text.
+QString columnForLiteral(const QString& quoted, LiteralKind kind);
 
 }  // namespace fs

@@ -77,9 +77,9 @@ quint32 HitStore::placeNumber(QStringView database, QStringView table) {
 }
 
 quint32 HitStore::addNaming(RowNaming naming) {
-    bytesHeld_ += qint64(sizeof(RowNaming)) + naming.table.size() * 2;
+    bytesHeld_ += qint64(sizeof(RowNaming)) + (naming.database.size() + naming.table.size()) * 2;
     for (const QString& column : naming.columns) {
-        bytesHeld_ += qint64(sizeof(QString)) + column.size() * 2;
+        bytesHeld_ += qint64(sizeof(QString) + sizeof(LiteralKind)) + column.size() * 2;
     }
     namings_.push_back(std::move(naming));
     return quint32(namings_.size());

@@ -1,5 +1,7 @@
 #include "core/results/ResultsFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,8 +89,14 @@ void ResultsFileWriter::open() {
     buffer_.reserve(kFlushBytes + 4096);
 }
 
+bool ResultsFileWriter::atTerminal() const {
+    return file_ && file_->isOpen() && ::isatty(file_->handle()) == 1;
+}
+
 void ResultsFileWriter::addValue(QStringView value) {
-    encoder_.append(buffer_, value);
+    encoder_.append(buffer_, controls_ == Controls::Shown
+                                 ? visibleText(value, Escaped::Controls, shown_)
+                                 : value);
     buffer_ +=
         format_ == ResultsFileFormat::CommaDelimited ? QByteArrayView(",") : QByteArrayView("\r\n");
     if (buffer_.size() >= kFlushBytes) {

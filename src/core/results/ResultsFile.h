@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <memory>
 
+#include "core/VisibleText.h"
 #include "core/results/ResultsFileFormat.h"
 
 namespace fs {
@@ -35,6 +36,11 @@ public:
     ResultsFileWriter& operator=(const ResultsFileWriter&) = delete;
 
     void open();
+    // Whether the open target is a terminal (a device such as /dev/stdout can be one).
+    bool atTerminal() const;
+    // From now on the control characters of the values are shown as escapes (see visibleText),
+    // so a terminal shows them rather than obeys them.
+    void showControls() { controls_ = Controls::Shown; }
     void addValue(QStringView value);
     // Writes the end of the file and puts it in place.
     void commit();
@@ -49,6 +55,8 @@ private:
     ResultsFileFormat format_;
     ResultsFileEncoder encoder_;
     QByteArray buffer_;
+    Controls controls_ = Controls::Kept;
+    QString shown_;
 };
 
 }  // namespace fs

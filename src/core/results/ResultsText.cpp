@@ -32,7 +32,28 @@ struct Layout {
     qsizetype textSize = 0;
 };
 
-Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& yield) {
+// A cell's text as the copy writes it.
+class Cells {
+public:
+    Cells(const ResultsModel& list, Controls controls) : list_(list), controls_(controls) {}
+
+    QStringView text(qsizetype row, int column) {
+        const QStringView cell = list_.cellText(row, column, buffer_);
+        return controls_ == Controls::Shown ? visibleText(cell, Escaped::Controls, shown_) : cell;
+    }
+    qsizetype size(qsizetype row, int column) {
+        return controls_ == Controls::Shown ? text(row, column).size()
+                                            : list_.cellSize(row, column);
+    }
+
+private:
+    const ResultsModel& list_;
+    Controls controls_;
+    CellBuffer buffer_;
+    QString shown_;
+};
+
+Layout measure(Cells& cells, const RowWatch& watch, const RowYield& yield) {
     Layout layout;
     layout.widths.assign(size_t(watch.columns()), 0);
     const int last = watch.columns() - 1;
@@ -40,7 +61,7 @@ Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& 
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         for (int column = 0; column <= last; ++column) {
-            const qsizetype size = list.cellSize(row, column);
+            const qsizetype size = cells.size(row, column);
             layout.widths[size_t(column)] = std::max(layout.widths[size_t(column)], size);
             if (column == last) {
                 lastCells += size;
@@ -57,10 +78,11 @@ Layout measure(const ResultsModel& list, const RowWatch& watch, const RowYield& 
 
 }  // namespace
 
-QString resultsText(const ResultsModel& list, const RowYield& yield) {
+QString resultsText(const ResultsModel& list, const RowYield& yield, Controls controls) {
     const RowWatch watch(list);
+    Cells cells(list, controls);
     // Widths come from every row before any line is rendered, so all lines align.
-    const Layout layout = measure(list, watch, yield);
+    const Layout layout = measure(cells, watch, yield);
     const std::vector<qsizetype>& widths = layout.widths;
     const int last = watch.columns() - 1;
 
@@ -90,7 +112,6 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
     for (int column = 0; column < last; ++column) {
         padded += widths[size_t(column)] + 1;
     }
-    CellBuffer buffer;
     for (qsizetype row = 0; row < watch.rows(); ++row) {
         nextRow(watch, row, yield);
         if (limit - out < padded) {
@@ -98,7 +119,7 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
         }
         char16_t* const lineStart = out;
         for (int column = 0; column < last; ++column) {
-            const QStringView cell = list.cellText(row, column, buffer);
+            const QStringView cell = cells.text(row, column);
             put(cell.first(std::min(cell.size(), widths[size_t(column)])));
             const qsizetype padding = std::max<qsizetype>(0, widths[size_t(column)] - cell.size());
             out = std::fill_n(out, padding, u' ');
@@ -107,7 +128,7 @@ QString resultsText(const ResultsModel& list, const RowYield& yield) {
         // The last cell's padding and tab would be cut again with the line's trailing spaces, so
         // they are never appended: a wide last column costs nothing on the other lines.
         if (last >= 0) {
-            put(list.cellText(row, last, buffer));
+            put(cells.text(row, last));
         }
         while (out > lineStart && out[-1] == u' ') {
             --out;

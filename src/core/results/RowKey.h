@@ -3,13 +3,19 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
+
+#include "core/db/SqlText.h"
 
 namespace fs {
 
-// How the rows of one table are named in a statement that finds them again.
+// How the rows of one table are named in a statement that finds them again. The names are kept
+// as the server sent them, so each statement writes them in the form its reader needs.
 struct RowNaming {
-    QString table;        // quoted, after its quoted database where the hits name one
-    QStringList columns;  // the quoted columns whose values name a row
+    QString database;  // the table's database where the hits name one, else empty
+    QString table;
+    QStringList columns;             // the columns whose values name a row
+    std::vector<LiteralKind> kinds;  // the kind of each column's literals (see columnForLiteral)
     // True when the columns are a primary key or a unique key of NOT NULL columns, so each
     // row's values name that row alone; otherwise other rows may have the same values.
     bool byKey = false;

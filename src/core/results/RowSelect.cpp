@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
+#include "core/VisibleText.h"
+#include "core/db/SqlText.h"
 #include "core/results/HitStore.h"
 
 namespace fs {
@@ -29,12 +32,52 @@ void forEachLiteral(QStringView literals, Each each) {
     }
 }
 
-void appendKeyStatement(QString& out, const TableRows& rows) {
-    const QStringList& columns = rows.naming->columns;
-    const bool composite = columns.size() > 1;
-    out += QLatin1String("SELECT * FROM ") + rows.naming->table + QLatin1String(" WHERE ");
-    out += composite ? u'(' + columns.join(QLatin1String(", ")) + u')' : columns.front();
-    out += QLatin1String(" IN (");
+// How the statements write the names of a table and its columns, made once per table.
+class Names {
+public:
+    Names(const RowNaming& naming, Controls controls) : naming_(naming) {
+        table_ = shownText(quotedTable(), controls);
+        for (qsizetype i = 0; i < naming.columns.size(); ++i) {
+            columns_ << columnForLiteral(shownText(quoteIdentifier(naming.columns[i]), controls),
+                                         naming.kinds[size_t(i)]);
+        }
+    }
+
+    const QString& table() const { return table_; }
+    // What the literals of column `i` are compared with.
+    const QString& column(qsizetype i) const { return columns_[i]; }
+    // The table in a comment: escaped, on one line, whatever the name holds.
+    QString inComment() const { return visibleText(quotedTable(), Escaped::Unprintable); }
+    // Whether a name holds CR LF, which the mariadb client reads as LF even between backquotes.
+    bool holdsCrLf() const {
+        const auto crLf = [](const QString& name) { return name.contains(u"\r\n"); };
+        return crLf(naming_.database) || crLf(naming_.table) ||
+               std::any_of(naming_.columns.begin(), naming_.columns.end(), crLf);
+    }
+
+private:
+    QString quotedTable() const {
+        const QString table = quoteIdentifier(naming_.table);
+        return naming_.database.isEmpty() ? table
+                                          : quoteIdentifier(naming_.database) + u'.' + table;
+    }
+
+    const RowNaming& naming_;
+    QString table_;
+    QStringList columns_;
+};
+
+void appendKeyStatement(QString& out, const TableRows& rows, const Names& names) {
+    const qsizetype columns = rows.naming->columns.size();
+    const bool composite = columns > 1;
+    out += QLatin1String("SELECT * FROM ") + names.table() + QLatin1String(" WHERE ");
+    if (composite) {
+        out += u'(';
+    }
+    for (qsizetype i = 0; i < columns; ++i) {
+        out += (i > 0 ? QLatin1String(", ") : QLatin1String()) + names.column(i);
+    }
+    out += composite ? QLatin1String(") IN (") : QLatin1String(" IN (");
     bool firstRow = true;
     for (QStringView literals : rows.literals) {
         if (!firstRow) {
@@ -59,15 +102,14 @@ void appendKeyStatement(QString& out, const TableRows& rows) {
     out += QLatin1String(");\n");
 }
 
-void appendValuesStatement(QString& out, const TableRows& rows) {
-    const QStringList& columns = rows.naming->columns;
-    out += QLatin1String("-- ") + rows.naming->table +
+void appendValuesStatement(QString& out, const TableRows& rows, const Names& names) {
+    out += QLatin1String("-- ") + names.inComment() +
            QLatin1String(" has no key this search could name its rows by: ") +
            plural(qsizetype(rows.literals.size()), "selected row is", "selected rows are") +
            QLatin1String(" matched on the values of ") +
-           plural(columns.size(), "column", "columns") +
+           plural(rows.naming->columns.size(), "column", "columns") +
            QLatin1String(", so any other row with the same values is returned as well.\n");
-    out += QLatin1String("SELECT * FROM ") + rows.naming->table + QLatin1String(" WHERE ");
+    out += QLatin1String("SELECT * FROM ") + names.table() + QLatin1String(" WHERE ");
     bool firstRow = true;
     for (QStringView literals : rows.literals) {
         out += firstRow ? QLatin1String("(") : QLatin1String(" OR (");
@@ -77,7 +119,8 @@ void appendValuesStatement(QString& out, const TableRows& rows) {
             if (column > 0) {
                 out += QLatin1String(" AND ");
             }
-            out += columns[column++] + QLatin1String(" <=> ");
+            out += names.column(column++);
+            out += QLatin1String(" <=> ");
             out += literal;
         });
         out += u')';
@@ -87,7 +130,8 @@ void appendValuesStatement(QString& out, const TableRows& rows) {
 
 }  // namespace
 
-QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows) {
+QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& rows,
+                         Controls controls) {
     std::vector<TableRows> tables;
     QHash<const RowNaming*, size_t> tableOf;
     QSet<quint32> seen;
@@ -116,18 +160,25 @@ QString selectStatements(const HitStore& hits, const std::vector<qsizetype>& row
     }
     QString out;
     for (const TableRows& table : tables) {
+        const Names names(*table.naming, controls);
         if (table.unkept > 0) {
             out += QLatin1String("-- ") + plural(table.unkept, "selected row", "selected rows") +
-                   QLatin1String(" of ") + table.naming->table +
+                   QLatin1String(" of ") + names.inComment() +
                    QLatin1String(" left out: the values that name them are too long to keep.\n");
         }
         if (table.literals.empty()) {
             continue;
         }
+        if (names.holdsCrLf()) {
+            out += QLatin1String("-- The next statement names ") + names.inComment() +
+                   QLatin1String(
+                       ", with CR LF in a name: the mariadb client reads it as LF unless run with "
+                       "--binary-mode, and then finds no such table or column.\n");
+        }
         if (table.naming->byKey) {
-            appendKeyStatement(out, table);
+            appendKeyStatement(out, table, names);
         } else {
-            appendValuesStatement(out, table);
+            appendValuesStatement(out, table, names);
         }
     }
     if (unnamed > 0) {

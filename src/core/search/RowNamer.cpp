@@ -88,10 +88,10 @@ void markNamingColumns(std::vector<TableColumn>& columns, const NamingPlan& plan
     }
 }
 
-RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
-                   const db::RecordSet& records)
+RowNamer::RowNamer(HitSink& sink, const QString& database, const QString& table,
+                   const NamingPlan& plan, const db::RecordSet& records)
     : sink_(&sink) {
-    RowNaming naming{table, {}, plan.byKey};
+    RowNaming naming{database, table, {}, {}, plan.byKey};
     searched_ = records.fieldCount();
     const int fields = records.fieldCount();
     const int trailing = int(plan.trailing());
@@ -114,14 +114,15 @@ RowNamer::RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
             return;  // not what the statement was made to read: no row is named
         }
         fields_.push_back(found);
-        naming.columns << columnForLiteral(column, records.fieldLiteralKind(found));
+        naming.columns << column;
+        naming.kinds.push_back(records.fieldLiteralKind(found));
     }
     if (plan.columns.isEmpty()) {
         // Nothing known of the table, so nothing was narrowed: every field read names the row.
         for (int field = 0; field < searched_; ++field) {
             fields_.push_back(field);
-            naming.columns << columnForLiteral(records.fieldName(field),
-                                               records.fieldLiteralKind(field));
+            naming.columns << records.fieldName(field);
+            naming.kinds.push_back(records.fieldLiteralKind(field));
         }
     }
     // Two floats may show the same text, so a key with one may name more than one row.

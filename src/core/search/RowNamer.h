@@ -51,11 +51,11 @@ public:
     static constexpr qsizetype kMaxLiterals = 64 * 1024;
 
     RowNamer() = default;  // names no row
-    // `table` quoted (with its database); a key's columns are the last of `records`' fields,
-    // values are looked up among them by name. A plan without columns (nothing known of the
-    // table) names rows by every field read; one whose columns the result does not have as
+    // `table` of `database` (empty: the session's); a key's columns are the last of `records`'
+    // fields, values are looked up among them by name. A plan without columns (nothing known of
+    // the table) names rows by every field read; one whose columns the result does not have as
     // planned names none.
-    RowNamer(HitSink& sink, const QString& table, const NamingPlan& plan,
+    RowNamer(HitSink& sink, const QString& database, const QString& table, const NamingPlan& plan,
              const db::RecordSet& records);
     // The fields of the records the search tests: those before the ones read for the naming.
     int searchedFields() const { return searched_; }

@@ -609,7 +609,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
         }
         records.finishOpen();
         slot.reader->settle(records, connection);
-        slot.namer = RowNamer(hits_, qualifiedName(table), slot.naming, records);
+        slot.namer = RowNamer(hits_, database_, table, slot.naming, records);
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
@@ -736,7 +736,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         return Outcome::Stopped;
     }
 
-    namer_ = RowNamer(hits_, table, naming, selection);
+    namer_ = RowNamer(hits_, QString(), request_.table, naming, selection);
     searchedFields_ = namer_.searchedFields();
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
     std::vector<int> layoutColumns(size_t(searchedFields_), Hit::kNoColumn);
