@@ -129,17 +129,21 @@ std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout, SessionUs
             return session;
         }
     }
+    // At the budget, any free session will do, whatever its read timeout (a count that takes
+    // longer than a statement's timeout then goes without); a count or a statement sent ahead
+    // takes one only where another is left for the statement that comes next.
+    if (use == SessionUse::Statement || busy + 2 <= budget_) {
+        for (const std::shared_ptr<Session>& session : sessions_) {
+            if (!session->busy() && !session->broken()) {
+                session->setUse(use);
+                return session;
+            }
+        }
+    }
     if (use != SessionUse::Statement) {
         return nullptr;
     }
-    // At the budget, a statement takes any free session, whatever its read timeout, or the
-    // session of a count.
-    for (const std::shared_ptr<Session>& session : sessions_) {
-        if (!session->busy() && !session->broken()) {
-            session->setUse(use);
-            return session;
-        }
-    }
+    // A statement takes the session of a count.
     if (endACount()) {
         if (std::shared_ptr<Session> session = logIn(readTimeout, use)) {
             return session;

@@ -161,28 +161,35 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     // stream on the first (LIMIT 0 names the fields only).
     whole_ = !isSelect(bare);
     const bool countable = !whole_ && !endsWithLimitZero(bare);
-    // The rows' session first: a count only serves the progress and goes without when the
-    // budget of sessions has no room for it.
+    // The count's session first, so the count is on its way as soon as the rows are; it only
+    // serves the progress, so it goes without when the budget of sessions has no room for it,
+    // and gives its session up to the rows' statement when that needs it (Connection).
     const bool ahead = counting == Counting::WhenNeeded;
-    std::shared_ptr<Session> session = connection.freeSession(
-        seconds(connection.commandTimeout()), ahead ? SessionUse::Ahead : SessionUse::Statement);
-    if (!session) {
-        throw Error(QStringLiteral("No session is free for a statement sent ahead of its turn."),
-                    QStringLiteral("08004"));
-    }
-    session->setBusy(true);
     std::shared_ptr<Session> counter;
     if (countable && !ahead) {
-        try {
-            counter = connection.freeSession(countTimeout(connection), SessionUse::Count);
-        } catch (...) {
-            session->setBusy(false);
-            throw;
-        }
+        counter = connection.freeSession(countTimeout(connection), SessionUse::Count);
         if (counter) {
             counter->setBusy(true);
         }
     }
+    std::shared_ptr<Session> session;
+    try {
+        session = connection.freeSession(seconds(connection.commandTimeout()),
+                                         ahead ? SessionUse::Ahead : SessionUse::Statement);
+    } catch (...) {
+        if (counter) {
+            counter->setBusy(false);
+        }
+        throw;
+    }
+    if (!session) {
+        throw Error(QStringLiteral("No session is free for a statement sent ahead of its turn."),
+                    QStringLiteral("08004"));
+    }
+    if (counter && counter->broken()) {
+        counter.reset();  // given up to the statement at the budget's end
+    }
+    session->setBusy(true);
     session_ = session;
     counter_ = counter;
     waitHook_ = connection.waitHook();

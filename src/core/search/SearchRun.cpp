@@ -309,7 +309,9 @@ SearchRun::Outcome SearchRun::execute() {
     db::RecordSet first;
     db::RecordSet second;
     // Not even the first statement goes out while the server is over a limit.
-    Outcome outcome = !yield()             ? Outcome::Stopped
+    const bool loadAllows =
+        !loadWatch_ || loadWatch_->level() == LoadWatch::Level::Normal || waitOutLoad();
+    Outcome outcome = !loadAllows          ? Outcome::Stopped
                       : request_.allTables ? searchAllTables(connection)
                                            : searchOneTable(connection, first, second);
     if (critical_ && outcome == Outcome::Stopped) {
@@ -694,27 +696,22 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
     };
-    // Only the layout's field names are used, so no row of it is fetched. With a budget of one
-    // session they are read before the selection holds it; a failure is still reported at the
-    // layout's own step, after the selection's.
+    // Only the layout's field names are used, so no row of it is fetched. They are read before
+    // the selection holds its sessions, so the layout never needs one more while the rows stream
+    // (an account may hold only so many: see Connection::freeSession); a failure is still
+    // reported at the layout's own step, after the selection's.
     const QString layoutStatement =
         QStringLiteral("select * from ") + table + QStringLiteral(" LIMIT 0");
     QStringList layoutNames;
-    const auto readLayout = [&] {
+    std::exception_ptr layoutFailure;
+    try {
         layout.open(layoutStatement, connection);
         for (int j = 0; j < layout.fieldCount(); ++j) {
             layoutNames << layout.fieldName(j);
         }
-    };
-    const bool layoutFirst = connection.sessionBudget() == 1;
-    std::exception_ptr layoutFailure;
-    if (layoutFirst) {
-        try {
-            readLayout();
-            layout.close();
-        } catch (...) {
-            layoutFailure = std::current_exception();
-        }
+        layout.close();
+    } catch (...) {
+        layoutFailure = std::current_exception();
     }
     if (!report_.step(at("openSelection"),
                       [&] { reader.open(optionsNow(), selection, connection); })) {
@@ -726,9 +723,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         return Outcome::NothingSearched;
     }
     report_.step(at("openLayout"), [&] {
-        if (!layoutFirst) {
-            readLayout();
-        } else if (layoutFailure) {
+        if (layoutFailure) {
             std::rethrow_exception(layoutFailure);
         }
     });
