@@ -25,8 +25,9 @@ QString helpEpilogue() {
            QStringLiteral(
                "\nThe login is the one the login window saved, in\n"
                "${XDG_CONFIG_HOME:-~/.config}/Quarrytek/Fieldsifter.ini; the options above\n"
-               "override its parts. The password is the saved one unless --password-file or\n"
-               "--password says otherwise; it is never taken from the command line.\n"
+               "override its parts. The password is the saved one (from the desktop's keyring\n"
+               "when the window keeps it there) unless --password-file or --password says\n"
+               "otherwise; it is never taken from the command line.\n"
                "\n"
                "Standard output gets the hits as the window copies them: aligned columns,\n"
                "separated by tabs, CR LF after every line. --csv and --text write the same\n"

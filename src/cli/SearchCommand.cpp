@@ -17,6 +17,7 @@
 #include "core/results/RowSelect.h"
 #include "core/search/SearchRun.h"
 #include "core/settings/SettingsStore.h"
+#include "keyring/DesktopKeyring.h"
 
 namespace fs::cli {
 namespace {
@@ -30,11 +31,11 @@ void complain(const QString& text) {
 // The saved login with the command line's overrides; throws Failure when the password cannot be
 // had.
 ConnectionProfile loginProfile(const SearchArguments& arguments) {
-    const SettingsStore settings;
+    DesktopKeyring keyring;
+    SettingsStore settings;
     // The same defaults as the login window's fields.
     ConnectionProfile profile{settings.readText(keys::kServer, QStringLiteral("localhost")),
-                              settings.readText(keys::kUser, QString()),
-                              settings.readText(keys::kPassword, QString()),
+                              settings.readText(keys::kUser, QString()), QString(),
                               settings.readText(keys::kDatabase, QString()),
                               settings.readText(keys::kPort, QStringLiteral("3306"))};
     profile.server = arguments.server.value_or(profile.server);
@@ -50,6 +51,11 @@ ConnectionProfile loginProfile(const SearchArguments& arguments) {
             throw Failure(QStringLiteral("--password needs a terminal to ask on"));
         }
         profile.password = *typed;
+    } else {
+        // Where the login window keeps it: the keyring when one answers, else the file. Asked
+        // only here, so a password given otherwise never waits for a keyring.
+        settings.keepSecretsIn(&keyring);
+        profile.password = settings.readText(keys::kPassword, QString());
     }
     return profile;
 }
