@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ using fs::test::PrivateKeyring;
 using fs::test::TestServer;
 
 namespace {
+
+const QByteArray kPasswordCore = "{pass-7f3a}";
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -43,6 +46,19 @@ void typeInto(QLineEdit* field, const QString& text) {
             field->insert(QString(character));
         }
     }
+}
+
+// The files below `folder` that hold `text`.
+QStringList filesHolding(const QString& folder, const QByteArray& text) {
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (fileBytes(path).contains(text)) {
+            found << path;
+        }
+    }
+    return found;
 }
 
 // The settings file the program and the command line use under `configHome`.
@@ -82,6 +98,8 @@ class KeyringTest : public QObject {
     Q_OBJECT
 
     PrivateKeyring session_;
+    // This process's settings folder, where QtKeychain's plain-text fallback would write.
+    QTemporaryDir configHome_;
     bool keyring_ = false;
     fs::ConnectionProfile login_;
 
@@ -118,7 +136,8 @@ private Q_SLOTS:
     void initTestCase() {
         FS_REQUIRE_SERVER();
         const std::optional<PrivateKeyring::Kind> kind = PrivateKeyring::kindFromEnvironment();
-        QVERIFY2(kind, "FIELDSIFTER_TEST_KEYRING must be none, bus or gnome");
+        QVERIFY2(kind, "FIELDSIFTER_TEST_KEYRING must be none, kde, bus or gnome");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_.path()));
         QString error;
         if (!session_.start(*kind, &error)) {
             if (*kind == PrivateKeyring::Kind::Gnome) {
@@ -133,7 +152,8 @@ private Q_SLOTS:
                          database);
         // Characters the connection string quotes, and some beyond ASCII.
         const QString user = QStringLiteral("keyring_%1").arg(QCoreApplication::applicationPid());
-        const QString password = QStringLiteral("Kéy;ring={pass}ß");
+        const QString password =
+            QStringLiteral("Kéy;ring=") + QString::fromLatin1(kPasswordCore) + QStringLiteral("ß");
         TestServer::createReader(user, password, database);
         login_ = TestServer::adminProfile(database);
         login_.user = user;
@@ -187,6 +207,9 @@ private Q_SLOTS:
                 withoutKeyring = fileBytes(file);
                 continue;
             }
+            // In no file of QtKeychain's either (its plain-text fallback writes to a QSettings
+            // file named after the service). Sought by an ASCII part no file format escapes.
+            QCOMPARE(filesHolding(configHome_.path(), kPasswordCore), QStringList());
             // Every other byte as without a keyring.
             QCOMPARE(fileBytes(file),
                      keyring_ ? withoutPasswordLine(withoutKeyring) : withoutKeyring);

@@ -70,6 +70,9 @@ std::optional<PrivateKeyring::Kind> PrivateKeyring::kindFromEnvironment() {
     if (name == "none") {
         return Kind::NoBus;
     }
+    if (name == "kde") {
+        return Kind::NoBusKde;
+    }
     if (name == "bus") {
         return Kind::NoService;
     }
@@ -94,7 +97,11 @@ bool PrivateKeyring::start(Kind kind, QString* error) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.filePath(QStringLiteral("runtime"))));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("GNOME_KEYRING_CONTROL");
-    if (kind == Kind::NoBus) {
+    if (kind == Kind::NoBusKde) {
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qputenv("KDE_SESSION_VERSION", "4");
+    }
+    if (kind == Kind::NoBus || kind == Kind::NoBusKde) {
         // Nor may a bus be started for this display (dbus-launch's autolaunch).
         qunsetenv("DISPLAY");
         return true;

@@ -11,20 +11,24 @@ namespace fs::test {
 // The session a test of the saved password runs in, set up in this process's environment before
 // anything has used D-Bus, so the user's own session and keyring are never reached:
 //   NoBus      no session bus at all (headless, over SSH): DBUS_SESSION_BUS_ADDRESS unset
+//   NoBusKde   the same in a KDE 4 session, for which QtKeychain goes to KWallet directly: the
+//              one way where its plain-text fallback (into a settings file of its own) could
+//              be taken
 //   NoService  a private session bus on which no Secret Service runs (and none is activated)
 //   Gnome      a private session bus with GNOME Keyring's Secret Service on it, unlocked, its
 //              keyrings in a temporary folder
 // Child processes inherit it. The daemons are stopped when it goes (and die with the test).
 class PrivateKeyring {
 public:
-    enum class Kind { NoBus, NoService, Gnome };
+    enum class Kind { NoBus, NoBusKde, NoService, Gnome };
 
     PrivateKeyring() = default;
     ~PrivateKeyring();
     PrivateKeyring(const PrivateKeyring&) = delete;
     PrivateKeyring& operator=(const PrivateKeyring&) = delete;
 
-    // The kind named by FIELDSIFTER_TEST_KEYRING ("none", "bus" or "gnome"); none for another.
+    // The kind named by FIELDSIFTER_TEST_KEYRING ("none", "kde", "bus" or "gnome"); none for
+    // another.
     static std::optional<Kind> kindFromEnvironment();
 
     // False with `error` set when the bus or the keyring daemon did not come up.
