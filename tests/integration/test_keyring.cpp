@@ -164,6 +164,9 @@ private Q_SLOTS:
         QTemporaryDir configHome;
         const QString file = settingsFileIn(configHome);
         saveThroughTheWindow(file);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         QMap<QString, QString> expected{{"MyServer", login_.server},
                                         {"MyPort", login_.port},
@@ -223,6 +226,9 @@ private Q_SLOTS:
     void commandLineLogsInWithTheSavedPassword() {
         QTemporaryDir configHome;
         saveThroughTheWindow(settingsFileIn(configHome));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const Finished found =
             searchWithSavedLogin(configHome, QProcessEnvironment::systemEnvironment());
         QVERIFY2(found.err.isEmpty(), found.err.constData());
