@@ -8,6 +8,7 @@
 #include "gui/platform/QtUiServices.h"
 #include "gui/platform/WindowReports.h"
 #include "gui/shell/AppContext.h"
+#include "keyring/DesktopKeyring.h"
 
 int main(int argc, char* argv[]) {
     // The command line needs no display: `fieldsifter search`, --help and --version are answered
@@ -28,7 +29,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fieldsifter.svg")));
 
     fs::QtUiServices ui;
+    fs::DesktopKeyring keyring;
     fs::SettingsStore settings;
+    settings.keepSecretsIn(&keyring);
     settings.reportFailuresTo(fs::noticesTo(ui));
     fs::AppContext context{ui, settings, QCoreApplication::applicationDirPath()};
 

@@ -22,6 +22,7 @@
 #include "core/results/RowSelect.h"
 #include "core/search/SearchRun.h"
 #include "core/settings/SettingsStore.h"
+#include "keyring/DesktopKeyring.h"
 
 namespace fs::cli {
 namespace {
@@ -35,12 +36,23 @@ void complain(const QString& text) {
 // Every login setting from where the command line, the saved login, the option files and the
 // environment put it.
 LoginSettings loginSettings(const SearchArguments& arguments, const db::ClientOptions& files) {
-    const SettingsStore settings;
+    DesktopKeyring keyring;
+    SettingsStore settings;
     const bool explicitFiles =
         !arguments.optionFiles.defaultsFile.isEmpty() || !arguments.optionFiles.extraFile.isEmpty();
-    return resolveLogin(LoginSources{
-        arguments.login, files, explicitFiles, arguments.noSavedLogin ? nullptr : &settings,
-        [&settings] { return settings.readText(keys::kPassword, QString()); }});
+    // Where the login window keeps it: the keyring when one answers, else the file. Asked only
+    // when no password is given otherwise, so that one never waits for a keyring.
+    const bool passwordGiven =
+        arguments.passwordFile || arguments.askPassword || arguments.login.password;
+    return resolveLogin(LoginSources{arguments.login, files, explicitFiles,
+                                     arguments.noSavedLogin ? nullptr : &settings,
+                                     [&]() -> QString {
+                                         if (passwordGiven) {
+                                             return QString();
+                                         }
+                                         settings.keepSecretsIn(&keyring);
+                                         return settings.readText(keys::kPassword, QString());
+                                     }});
 }
 
 // The profile to log in with; throws Failure when the password cannot be had.

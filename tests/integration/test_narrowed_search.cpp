@@ -259,7 +259,9 @@ private Q_SLOTS:
                 nullOr(QString::number(random.generate64() >> random.bounded(64))),
                 nullOr(QString::number(random.bounded(256) - 128)),
                 nullOr(number(random.bounded(30)) + "." + number(30).remove('-')),
-                nullOr(QString::number(random.bounded(2.0) - 1.0, 'g', 6) + "e" +
+                // The mantissa in fixed point: 'g' writes one below 1e-4 with an exponent of its
+                // own, and "1e-05e-9" is no number.
+                nullOr(QString::number(random.bounded(2.0) - 1.0, 'f', 6) + "e" +
                        QString::number(random.bounded(70) - 35)),
                 nullOr(QString::number(random.bounded(2.0) - 1.0, 'g', 17)),
                 nullOr(QStringLiteral("'%1:%2:%3.%4'")

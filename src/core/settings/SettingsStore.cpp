@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "core/settings/SecretStore.h"
+
 namespace fs {
 namespace {
 
@@ -37,10 +39,31 @@ QString SettingsStore::fileName() const {
     return settings_->fileName();
 }
 
+QString SettingsStore::secretName(const QString& key) const {
+    return QStringLiteral("%1 in %2").arg(key, QFileInfo(settings_->fileName()).absoluteFilePath());
+}
+
+bool SettingsStore::isSecret(const QString& key) {
+    return key == keys::kPassword;
+}
+
+std::optional<QString> SettingsStore::fromKeyring(const QString& key) const {
+    if (!secrets_ || !isSecret(key)) {
+        return std::nullopt;
+    }
+    const SecretStore::Lookup found = secrets_->read(secretName(key));
+    if (found.outcome != SecretStore::Lookup::Outcome::Found) {
+        return std::nullopt;
+    }
+    return found.secret;
+}
+
 QString SettingsStore::readText(const QString& key, const QString& fallback) const {
     const QVariant value = settings_->value(kSection + key);
     if (!value.isValid()) {
-        return fallback;
+        // A password in the file is newer than the keyring's: every write to the keyring takes
+        // it out of the file, and only a run without a keyring puts it back.
+        return fromKeyring(key).value_or(fallback);
     }
     // A hand-edited "a, b" reads back as a list; keep it as the text it was.
     if (value.typeId() == QMetaType::QStringList) {
@@ -82,14 +105,30 @@ bool SettingsStore::readBoolean(const QString& key, bool fallback) const {
 }
 
 bool SettingsStore::contains(const QString& key) const {
-    return settings_->contains(kSection + key);
+    return settings_->contains(kSection + key) || fromKeyring(key).has_value();
 }
 
 void SettingsStore::write(const QString& key, const QString& value) {
+    if (secrets_ && isSecret(key) && secrets_->write(secretName(key), value)) {
+        removeFromFile(key);
+        return;
+    }
     createPrivately();
     settings_->setValue(kSection + key, value);
+    syncAndCheck();
+}
+
+void SettingsStore::removeFromFile(const QString& key) {
+    if (!settings_->contains(kSection + key)) {
+        return;
+    }
+    settings_->remove(kSection + key);
+    syncAndCheck();
+}
+
+void SettingsStore::syncAndCheck() {
     settings_->sync();
-    // A failed sync leaves the value in memory, so reads still return what was written.
+    // A failed sync leaves the values in memory, so reads still return what was written.
     if (settings_->status() == QSettings::AccessError) {
         reportFailure();
         return;
