@@ -11,29 +11,16 @@
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRun.h"
 #include "support/OptionHome.h"
+#include "support/QuietFeedback.h"
 #include "support/TestServer.h"
 
 using fs::DisplayMode;
 using fs::criteria::Criterion;
+using fs::test::QuietFeedback;
 using fs::test::TestServer;
 using Rows = QList<QStringList>;
 
 namespace {
-
-class QuietFeedback final : public fs::SearchFeedback {
-public:
-    QStringList failures;
-    std::optional<QString> askUserText(const QString&) override { return std::nullopt; }
-    void setPointer(fs::MousePointer) override {}
-    void setProgress(int) override {}
-    void showSearching(bool) override {}
-    void showMessage(const QString&, fs::MessageIcon) override {}
-    void reportFailure(const fs::FailureReport& failure) override {
-        failures << failure.description;
-    }
-    void yield() override {}
-    void waitingForServer() override {}
-};
 
 // Each value of a row as text, NULL apart from every text.
 Rows readRows(fs::db::Connection& connection, const QString& statement) {

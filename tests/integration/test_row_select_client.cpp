@@ -18,26 +18,13 @@
 #include "core/results/RowSelect.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRun.h"
+#include "support/QuietFeedback.h"
 #include "support/TestServer.h"
 
+using fs::test::QuietFeedback;
 using fs::test::TestServer;
 
 namespace {
-
-class QuietFeedback final : public fs::SearchFeedback {
-public:
-    QStringList failures;
-    std::optional<QString> askUserText(const QString&) override { return std::nullopt; }
-    void setPointer(fs::MousePointer) override {}
-    void setProgress(int) override {}
-    void showSearching(bool) override {}
-    void showMessage(const QString&, fs::MessageIcon) override {}
-    void reportFailure(const fs::FailureReport& failure) override {
-        failures << failure.description;
-    }
-    void yield() override {}
-    void waitingForServer() override {}
-};
 
 // A table of the attacker's. Every table has the columns rid (a number of its own for each row,
 // so the client's output names the rows), a key-like text column, a value column and a decimal,
