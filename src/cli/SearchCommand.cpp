@@ -155,11 +155,8 @@ db::ClientOptions prepareLogins(const SearchArguments& arguments) {
 QString printedDefaults(const LoginSettings& login, const db::ClientOptions& options) {
     QString text = login.listing();
     const db::TlsPolicy tls = db::TlsPolicy::from(options);
-    static constexpr const char* kModes[] = {"DISABLED", "PREFERRED", "REQUIRED", "VERIFY_CA",
-                                             "VERIFY_IDENTITY"};
-    text += QStringLiteral("%1 %2")
-                .arg(QStringLiteral("ssl-mode"), -12)
-                .arg(QLatin1String(kModes[int(tls.mode)]));
+    text +=
+        QStringLiteral("%1 %2").arg(QStringLiteral("ssl-mode"), -12).arg(db::sslModeName(tls.mode));
     text += tls.modeSetting.isEmpty() ? QStringLiteral("  (the default)\n")
                                       : QStringLiteral("  (") + tls.modeSetting + u')' + u'\n';
     if (!tls.refusal.isEmpty()) {

@@ -32,8 +32,8 @@ int sessionBudgetOf(const ClientOptions& options) {
     bool number = false;
     const int budget = setting->value.trimmed().toInt(&number);
     if (!number || budget < 1) {
-        throw Error(QStringLiteral("max-sessions=%1 (%2) is not a whole number of 1 or more.")
-                        .arg(setting->value, setting->file),
+        throw Error(setting->describe(QStringLiteral("max-sessions")) +
+                        QStringLiteral(" is not a whole number of 1 or more."),
                     QStringLiteral("HY024"));
     }
     return budget;

@@ -204,6 +204,14 @@ private:
     QString suffix_;
 };
 
+QString OptionSetting::describe(const QString& name) const {
+    QString text = bare ? name : name + QLatin1Char('=') + value;
+    if (!file.isEmpty()) {
+        text += QStringLiteral(" (") + file + QLatin1Char(')');
+    }
+    return text;
+}
+
 bool isLoginOptionGroup(QStringView group, const QString& suffix) {
     static const QStringList groups{QStringLiteral("client"), QStringLiteral("client-server"),
                                     QStringLiteral("client-mariadb"),

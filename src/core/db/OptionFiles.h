@@ -39,6 +39,9 @@ struct OptionSetting {
     QString value;      // with its quotes and escapes undone; empty for a bare switch
     bool bare = false;  // written without '=': a switch turned on
     QString file;       // where it was set; kCommandLine for the command line's options
+
+    // "name=value (file)", or "name (file)" for a bare switch, for messages.
+    QString describe(const QString& name) const;
 };
 
 // The options of the login groups of a set of option files, read as the mysql clients read them

@@ -19,13 +19,18 @@ constexpr std::array kModeNames{
     ModeName{"REQUIRED", SslMode::Required}, ModeName{"VERIFY_CA", SslMode::VerifyCa},
     ModeName{"VERIFY_IDENTITY", SslMode::VerifyIdentity}};
 
-QString settingText(const OptionSetting& setting, const QString& name) {
-    QString text = setting.bare ? name : name + QLatin1Char('=') + setting.value;
-    if (!setting.file.isEmpty()) {
-        text += QStringLiteral(" (") + setting.file + QLatin1Char(')');
+}  // namespace
+
+QString sslModeName(SslMode mode) {
+    for (const ModeName& known : kModeNames) {
+        if (known.mode == mode) {
+            return QLatin1String(known.name);
+        }
     }
-    return text;
+    return QString();
 }
+
+namespace {
 
 void setText(MYSQL* mysql, mysql_option option, const QByteArray& value) {
     if (!value.isEmpty()) {
@@ -55,7 +60,7 @@ TlsPolicy TlsPolicy::from(const ClientOptions& options) {
     policy.clearTextAllowed = options.flag(u"enable-cleartext-plugin").value_or(false);
 
     if (const std::optional<OptionSetting> mode = options.setting(u"ssl-mode")) {
-        policy.modeSetting = settingText(*mode, QStringLiteral("ssl-mode"));
+        policy.modeSetting = mode->describe(QStringLiteral("ssl-mode"));
         const QString name = mode->value.trimmed().toUpper();
         const auto known =
             std::find_if(kModeNames.begin(), kModeNames.end(),
@@ -72,14 +77,14 @@ TlsPolicy TlsPolicy::from(const ClientOptions& options) {
     } else if (options.flag(u"ssl") == false || options.flag(u"ssl-enforce") == false) {
         const bool skipped = options.flag(u"ssl") == false;
         policy.modeSetting =
-            settingText(*options.setting(skipped ? u"ssl" : u"ssl-enforce"),
-                        skipped ? QStringLiteral("ssl") : QStringLiteral("ssl-enforce"));
+            options.setting(skipped ? u"ssl" : u"ssl-enforce")
+                ->describe(skipped ? QStringLiteral("ssl") : QStringLiteral("ssl-enforce"));
         policy.mode = SslMode::Disabled;
     }
     // Verification asked for in any form is never weakened by another setting.
     if (const std::optional<OptionSetting> verify = options.setting(u"ssl-verify-server-cert");
         verify && options.flag(u"ssl-verify-server-cert") == true) {
-        policy.modeSetting = settingText(*verify, QStringLiteral("ssl-verify-server-cert"));
+        policy.modeSetting = verify->describe(QStringLiteral("ssl-verify-server-cert"));
         policy.mode = SslMode::VerifyIdentity;
     }
     if (policy.mode == SslMode::VerifyCa && policy.ca.isEmpty() && policy.caPath.isEmpty()) {

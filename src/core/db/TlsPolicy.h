@@ -18,6 +18,9 @@ enum class SslMode {
     VerifyIdentity,  // as VerifyCa, and the certificate names the host logged in to
 };
 
+// The mode's name as `ssl-mode` takes it ("VERIFY_CA").
+QString sslModeName(SslMode mode);
+
 // What the option files (and the command line's options, see ClientOptions) ask of a login's
 // TLS and authentication. The client library never reads the files itself: it ignores a bare
 // `ssl-verify-server-cert`, and a `ssl-mode` it does not know at all, so verification asked for

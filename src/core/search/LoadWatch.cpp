@@ -22,8 +22,7 @@ std::vector<LoadLimit> limitsOf(const db::ClientOptions& options, QStringView na
     if (!setting) {
         return {};
     }
-    return parseLoadLimits(setting->value, name.toString() + u'=' + setting->value +
-                                               QStringLiteral(" (") + setting->file + u')');
+    return parseLoadLimits(setting->value, setting->describe(name.toString()));
 }
 
 }  // namespace

@@ -121,8 +121,15 @@ SearchRun::~SearchRun() = default;
 
 bool SearchRun::yield() {
     feedback_.yield();
-    if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
-        return false;
+    if (loadWatch_) {
+        // The search's own statements change as tables start and counts end; a few hundred
+        // records apart is often enough for a reading taken once a second.
+        if (connection_ && (++yieldsSinceOwnCount_ & 0xff) == 0) {
+            loadWatch_->setOwnRunning(connection_->busySessions());
+        }
+        if (loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
+            return false;
+        }
     }
     return keepWaiting();
 }
@@ -159,6 +166,7 @@ bool SearchRun::startLoadWatch(db::Connection& connection) {
     }
     session->setBusy(true);
     loadWatch_ = std::make_unique<LoadWatch>(std::move(limits), std::move(session));
+    loadWatch_->setOwnRunning(connection.busySessions());
     return true;
 }
 
@@ -471,8 +479,11 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
         if (stopRequested_ || memoryFull_) {
             return Outcome::Stopped;
         }
-        if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
-            return Outcome::Stopped;
+        if (loadWatch_) {
+            loadWatch_->setOwnRunning(connection.busySessions());
+            if (loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
+                return Outcome::Stopped;
+            }
         }
         const QString& table = tables[index];
         feedback_.tableStarted(index, count,

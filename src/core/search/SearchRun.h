@@ -154,7 +154,8 @@ private:
     db::Connection* connection_ = nullptr;  // while execute() runs
     std::unique_ptr<LoadWatch> loadWatch_;
     mutable std::optional<LoadWatch::Reading> critical_;
-    QElapsedTimer keepAlive_;  // since the rows last moved during a pause
+    QElapsedTimer keepAlive_;           // since the rows last moved during a pause
+    unsigned yieldsSinceOwnCount_ = 0;  // for the load watch's count of our own statements
 };
 
 }  // namespace fs
