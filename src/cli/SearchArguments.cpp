@@ -51,6 +51,21 @@ QString helpEpilogue() {
                "the progress. Ctrl+C stops the search, keeps the hits found so far and\n"
                "writes them.\n"
                "\n"
+               "With --json, standard output gets one JSON object per line (UTF-8; ASCII\n"
+               "with \\u escapes at a terminal), a hit's line as soon as it is found, the\n"
+               "hits of a table in its row order:\n"
+               "  {\"type\":\"hit\",\"database\":D,\"table\":T,\"row\":N,\"column\":N,\n"
+               "   \"field\":F,\"value\":V,\"key\":{K:V,...}}\n"
+               "row and column as the window's Row and Column cells (column null where that\n"
+               "cell is empty); value as the Results cell, null for a NULL; key (only where\n"
+               "the table has a primary key, or a unique key of NOT NULL columns) the key's\n"
+               "columns and their values as the server sends them. With --entire-row, \"values\"\n"
+               "({field: text or null, ...}) replaces column, field and value, and row is the\n"
+               "record's place in the table, from 1. The last line:\n"
+               "  {\"type\":\"summary\",\"hits\":N,\"tables\":N,\"stopped\":B,\"seconds\":S}\n"
+               "tables: the tables whose records were read; stopped: true when a signal, the\n"
+               "memory budget or --critical-load ended the search early.\n"
+               "\n"
                "Exit status: 0 when hits were found, 1 when there were none, 2 on a failure\n"
                "(its description on standard error), 128 + the signal's number when a signal\n"
                "stopped the search.\n"
@@ -262,13 +277,17 @@ ParsedArguments parseSearchArguments(const QStringList& given) {
         QStringLiteral("Writes to standard output, instead of the hits, the SELECT statements "
                        "that return the rows they were found in, as \"Copy SELECT for selected "
                        "hits\" does for all of them."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("Writes to standard output, instead of the hits' text, one JSON object "
+                       "per hit as it is found, then a summary (see below)."));
     parser.addOptions(
         {help,       server,       port,          user,         database,     socket,
          protocol,   passwordHelp, passwordFile,  noSavedLogin, defaultsFile, defaultsExtraFile,
          noDefaults, groupSuffix,  printDefaults, sslMode,      sslCa,        sslCaPath,
          sslCert,    sslKey,       sslVerify,     maxSessions,  maxLoad,      criticalLoad,
          table,      allDatabases, fields,        criterion,    userText,     matchCase,
-         entireRow,  csv,          text,          quiet,        select});
+         entireRow,  csv,          text,          quiet,        select,       json});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -428,8 +447,10 @@ ParsedArguments parseSearchArguments(const QStringList& given) {
     result.textFile = parser.value(text);
     result.quiet = parser.isSet(quiet);
     result.select = parser.isSet(select);
-    if (result.select && result.quiet) {
-        return usageError(QStringLiteral("--select and --quiet exclude each other"));
+    result.json = parser.isSet(json);
+    const int outputs = int(result.select) + int(result.quiet) + int(result.json);
+    if (outputs > 1) {
+        return usageError(QStringLiteral("--select, --json and --quiet exclude each other"));
     }
     return ParsedArguments{result, 0, QString(), false};
 }

@@ -43,6 +43,7 @@ struct SearchArguments {
     bool quiet = false;
     // Standard output gets the statements that return the hits' rows instead of the hits.
     bool select = false;
+    bool json = false;  // each hit as a JSON line on standard output, as it comes
 };
 
 // The arguments read, or what to print and the status to end with (help, or a usage error).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstring>
 #include <numeric>
 
@@ -183,6 +184,8 @@ int search(const SearchArguments& arguments) {
         return 0;
     }
     const ConnectionProfile profile = loginProfile(arguments, login);
+    QElapsedTimer searchTime;
+    searchTime.start();
     SearchRequest request;
     request.login = profile;
     request.allTables = !arguments.table;
@@ -210,7 +213,17 @@ int search(const SearchArguments& arguments) {
 
     // Only the aligned text on standard output needs the hits kept.
     ResultsModel kept;
-    StreamedHits hits(arguments.quiet ? nullptr : &kept, complain);
+    StreamedHits hits(arguments.quiet || arguments.json ? nullptr : &kept, complain);
+    SearchRun* running = nullptr;
+    if (arguments.json) {
+        // Once standard output fails, nothing more that is found can be written.
+        hits.writeJson(profile.database, arguments.table.value_or(QString()),
+                       isTerminal(STDOUT_FILENO), [&running] {
+                           if (running) {
+                               running->requestStop();
+                           }
+                       });
+    }
     if (!arguments.csvFile.isEmpty()) {
         hits.addFile(arguments.csvFile, ResultsFileFormat::CommaDelimited);
     }
@@ -220,23 +233,31 @@ int search(const SearchArguments& arguments) {
     SearchRun::Outcome outcome;
     int runFailures = 0;
     int signal = 0;
+    int tablesSearched = 0;
     {
         const StopSignals stopSignals;
         TerminalFeedback feedback(isTerminal(STDERR_FILENO));
         SearchRun run(request, options, hits, feedback);
         feedback.attach(&run);
+        running = &run;
         outcome = run.execute();
+        running = nullptr;
         runFailures = feedback.failureCount();
         signal = StopSignals::caught();
+        tablesSearched = run.tablesSearched();
     }
-    if (outcome == SearchRun::Outcome::Stopped) {
+    if (outcome == SearchRun::Outcome::Stopped && signal != 0) {
         complain(QStringLiteral("stopped by signal %1 (%2); %3 hit(s) found so far are kept")
                      .arg(signal)
                      .arg(QString::fromLocal8Bit(strsignal(signal)))
                      .arg(hits.hitCount()));
     }
 
-    bool written = hits.commit();
+    const bool stoppedEarly = outcome == SearchRun::Outcome::Stopped ||
+                              outcome == SearchRun::Outcome::CriticalLoad ||
+                              outcome == SearchRun::Outcome::MemoryFull;
+    bool written = hits.commit(
+        {hits.hitCount(), tablesSearched, stoppedEarly, double(searchTime.elapsed()) / 1000.0});
     if (!arguments.quiet && kept.rowTotal() > 0) {
         const Controls controls = controlsOn(STDOUT_FILENO);
         try {

@@ -39,7 +39,8 @@ public:
                 hit.column == fs::Hit::kNoColumn ? QString() : QString::number(hit.column)});
     }
     quint32 addNaming(const fs::RowNaming&) override { return 0; }
-    void appendRow(const QStringView* texts, qsizetype count, const fs::RowKey&) override {
+    void appendRow(const QStringView* texts, const quint8*, qsizetype count,
+                   const fs::RowKey&) override {
         QStringList cells;
         for (qsizetype i = 0; i < count; ++i) {
             cells << texts[i].toString();

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -116,6 +119,78 @@ int running(const fs::ConnectionProfile& login, const QString& prefix) {
     return rows.field(0).text.toInt();
 }
 
+// The server's text of `table`.`field` in the row whose `column` is `value`, or null for NULL.
+QJsonValue serverValue(const QString& database, const QString& table, const QString& field,
+                       const QString& column, const QString& value) {
+    fs::db::Connection connection;
+    connection.open(BuildConnectionString(TestServer::adminProfile(database)));
+    fs::db::RecordSet rows = connection.execute(
+        "SELECT " + TestServer::quoted(field) + " FROM " + TestServer::quoted(table) + " WHERE " +
+        TestServer::quoted(column) + " = " + TestServer::literal(value));
+    const fs::db::FieldValue found = rows.field(0);
+    return found.isNull ? QJsonValue() : QJsonValue(found.text.toString());
+}
+
+// The lines of `--json` against the window's list of the same search: one line per row with the
+// same cells, each field the one at its column, each key naming a row that holds the value; then
+// the summary.
+void compareJsonWithList(const QByteArray& out, const fs::ResultsModel& list,
+                         const QString& database, bool allTables) {
+    QList<QByteArray> lines = out.split('\n');
+    QVERIFY(lines.size() >= 2 && lines.takeLast().isEmpty());
+    QCOMPARE(lines.size(), list.rowTotal() + 1);
+    const QJsonObject summary = QJsonDocument::fromJson(lines.takeLast()).object();
+    QCOMPARE(summary["type"].toString(), "summary");
+    QCOMPARE(summary["hits"].toInteger(), list.rowTotal());
+    QCOMPARE(summary["stopped"].toBool(true), false);
+    QVERIFY(summary["tables"].toInt() >= 1 && summary["seconds"].isDouble());
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        QJsonParseError error;
+        const QJsonObject hit = QJsonDocument::fromJson(lines[row], &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, lines[row].constData());
+        QCOMPARE(hit["type"].toString(), "hit");
+        const QString table = hit["table"].toString();
+        const auto shown = [](const QJsonValue& value) {
+            return value.isDouble() ? QString::number(value.toInteger()) : value.toString();
+        };
+        QStringList cells;
+        const QJsonObject values = hit["values"].toObject();
+        for (int column = 0; column < list.columnTotal(); ++column) {
+            const QString header = list.columns()[size_t(column)].header;
+            cells << (header == "Results"      ? shown(hit["value"])
+                      : header == "Table Name" ? table
+                      : header == "Database"   ? hit["database"].toString()
+                      : header == "Row"        ? shown(hit["row"])
+                      : header == "Column"     ? shown(hit["column"])
+                                               : shown(values[header]));
+        }
+        QCOMPARE(cells, list.row(row));
+        if (list.columns()[1].header != "Database") {
+            QCOMPARE(hit["database"].toString(), database);
+        }
+        if (hit.contains("field")) {
+            // The all-tables search counts its columns from 0, the one-table search from 1.
+            fs::db::Connection connection;
+            connection.open(BuildConnectionString(TestServer::adminProfile(database)));
+            fs::db::RecordSet position = connection.execute(
+                "SELECT ORDINAL_POSITION FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
+                TestServer::literal(hit["database"].toString()) +
+                " AND TABLE_NAME = " + TestServer::literal(table) +
+                " AND COLUMN_NAME = " + TestServer::literal(hit["field"].toString()));
+            QCOMPARE(position.field(0).text.toInt(), hit["column"].toInt() + (allTables ? 1 : 0));
+        }
+        const QJsonObject key = hit["key"].toObject();
+        for (auto part = key.begin(); part != key.end(); ++part) {
+            const QString field =
+                hit.contains("field") ? hit["field"].toString() : values.begin().key();
+            const QJsonValue value = hit.contains("field") ? hit["value"] : values.begin().value();
+            QCOMPARE(serverValue(hit["database"].toString(), table, field, part.key(),
+                                 part.value().toString()),
+                     value);
+        }
+    }
+}
+
 }  // namespace
 
 // The command line runs the window's search: the same hits, the same bytes in both files and the
@@ -137,7 +212,9 @@ private Q_SLOTS:
              "-2.25), ('  pad', 'Café au lait', 'tab\there', '1970-01-01', 0)",
              "CREATE TABLE `odd ``name`` Ä` (`f ``1``` TEXT, g INT)",
              "INSERT INTO `odd ``name`` Ä` VALUES ('é and e', 1), (NULL, NULL), ('E', 2)",
-             "CREATE TABLE empty_one (k INT)"},
+             "CREATE TABLE empty_one (k INT)",
+             "CREATE TABLE keyed (id INT PRIMARY KEY, word TEXT, other TEXT)",
+             "INSERT INTO keyed VALUES (7, 'Éa\tb\\\\\"\x01', NULL), (9, 'plain', 'É')"},
             database_);
     }
 
@@ -165,6 +242,13 @@ private Q_SLOTS:
             << true;
         QTest::newRow("one table, two fields in the other order, letters")
             << "people" << QStringList({"note", "name"}) << int(Criterion::ContainingLetters) << ""
+            << false << false;
+        QTest::newRow("all tables, null")
+            << "" << QStringList() << int(Criterion::ContainingNull) << "" << false << false;
+        QTest::newRow("keyed table, entire row, tabs")
+            << "keyed" << QStringList() << int(Criterion::ContainingTabs) << "" << false << true;
+        QTest::newRow("keyed table, not containing tabs")
+            << "keyed" << QStringList({"other", "word"}) << int(Criterion::NotContainingTabs) << ""
             << false << false;
     }
     void filesAndOutputMatchTheWindow() {
@@ -239,6 +323,11 @@ private Q_SLOTS:
         const Finished selected = command.run(arguments + QStringList{"--select"});
         QCOMPARE(selected.exitCode, 0);
         QCOMPARE(QString::fromUtf8(selected.out), app.ui.clipboard);
+
+        const Finished json = command.run(arguments + QStringList{"--json"});
+        QVERIFY2(json.err.isEmpty(), json.err.constData());
+        QCOMPARE(json.exitCode, 0);
+        compareJsonWithList(json.out, window.results(), database_, table.isEmpty());
     }
 
     // Every database a reader may read: its own and a second one, in the server's order.
@@ -259,7 +348,7 @@ private Q_SLOTS:
         fs::chooseRow(*fs::test::tableChooser(window), fs::kAllDatabasesRow);
         fs::test::chooseCriterion(window, Criterion::ContainingTabs);
         fs::test::startButton(window)->click();
-        QCOMPARE(window.results().rowTotal(), 3);  // two in people, one in more
+        QCOMPARE(window.results().rowTotal(), 4);  // two in people, one in keyed, one in more
         Command command(login);
         app.ui.saveAnswers = {command.path("window.csv")};
         fs::test::saveCommaDelimitedButton(window)->click();
@@ -272,6 +361,17 @@ private Q_SLOTS:
         QCOMPARE(readAll(command.path("command.csv")), readAll(command.path("window.csv")));
         QCOMPARE(QString::fromUtf8(finished.out), app.ui.clipboard);
         QVERIFY(app.ui.clipboard.contains(second));
+        const Finished json = command.run({"--all-databases", "--criterion", "tabs", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        compareJsonWithList(json.out, window.results(), database_, true);
+        QVERIFY(json.out.contains("\"database\":\"" + second.toUtf8() + '"'));
+        // At a terminal every character outside printable ASCII is an escape.
+        const Finished shown = command.runOnTerminals({"--criterion", "tabs", "--json"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains("\"value\":\"\\u00c9a\\tb\\\\\\\"\\u0001\""), shown.out);
+        for (const char byte : shown.out) {
+            QVERIFY2(byte == '\n' || byte == '\r' || (byte >= 0x20 && byte < 0x7F), shown.out);
+        }
     }
 
     void exitStatusesAreGreps_data() {
@@ -320,6 +420,8 @@ private Q_SLOTS:
         QTest::newRow("unknown TLS mode")
             << QStringList{"--criterion", "tabs", "--ssl-mode", "VERIFY"} << "" << 2
             << "--ssl-mode takes DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY";
+        QTest::newRow("two outputs") << QStringList{"--criterion", "tabs", "--json"} << "" << 2
+                                     << "--select, --json and --quiet exclude each other";
         QTest::newRow("TLS turned off")
             << QStringList{"--criterion", "tabs", "--ssl-mode=DISABLED"} << "" << 0 << "";
     }

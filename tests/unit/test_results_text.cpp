@@ -1,6 +1,9 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "core/Failure.h"
+#include "core/results/JsonLines.h"
 #include "core/results/ResultsModel.h"
 #include "core/results/ResultsText.h"
 
@@ -27,6 +30,49 @@ class ResultsTextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Whatever a value holds, its JSON string parses, says what the value says (an unpaired
+    // surrogate as U+FFFD) and holds nothing a terminal or a JavaScript reader acts on.
+    void jsonStringsParseWhateverTheValue_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("parsed");  // null: the value itself
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("ascii");
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("quotes, backslash, controls")
+            << QString("a\"b\\c\td\r\ne\x01\x1b[1m") << QString() << QByteArray()
+            << QByteArray("\"a\\\"b\\\\c\\td\\r\\ne\\u0001\\u001b[1m\"");
+        QTest::newRow("DEL, C1 CSI, separators")
+            << QString("x\x7f\u009b2J\u2028\u2029") << QString()
+            << QByteArray("\"x\\u007f\\u009b2J\\u2028\\u2029\"")
+            << QByteArray("\"x\\u007f\\u009b2J\\u2028\\u2029\"");
+        QTest::newRow("letters and a pair") << (QString("Zürich ") + emoji) << QString()
+                                            << (QByteArray("\"Z\xc3\xbcrich \xf0\x9f\x98\x80\""))
+                                            << QByteArray("\"Z\\u00fcrich \\ud83d\\ude00\"");
+        QTest::newRow("unpaired surrogates")
+            << (QString(QChar(0xD800)) + "a" + QChar(0xDC00)) << QString("\uFFFDa\uFFFD")
+            << QByteArray(
+                   "\"\xef\xbf\xbd"
+                   "a\xef\xbf\xbd\"")
+            << QByteArray("\"\\ufffda\\ufffd\"");
+    }
+    void jsonStringsParseWhateverTheValue() {
+        QFETCH(QString, value);
+        QFETCH(QString, parsed);
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, ascii);
+        for (const bool asciiOnly : {false, true}) {
+            const fs::JsonLines lines(QString(), QString(), asciiOnly);
+            QByteArray out;
+            lines.appendHit({value, u"t", 1, 0, u"d", {}, u"f", false}, out);
+            const QByteArray expected = asciiOnly || written.isEmpty() ? ascii : written;
+            QVERIFY2(out.contains("\"value\":" + expected + '}'), out.constData());
+            QJsonParseError error;
+            const QJsonObject hit = QJsonDocument::fromJson(out, &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(hit["value"].toString(), parsed.isNull() ? value : parsed);
+        }
+    }
+
     void rendersAlignedLines_data() {
         QTest::addColumn<int>("columns");
         QTest::addColumn<Rows>("rows");

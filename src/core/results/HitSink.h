@@ -18,8 +18,10 @@ public:
     virtual void addColumn(const QString& header, int widthTwips) = 0;
     // A hit of the all-tables search (with its table) or of the one-table search's exact cells.
     virtual void appendHit(const Hit& hit) = 0;
-    // A hit of the entire-row display: the row's value texts, and the row they are from.
-    virtual void appendRow(const QStringView* texts, qsizetype count, const RowKey& key) = 0;
+    // A hit of the entire-row display: the row's value texts, which of them are NULL (non-zero;
+    // null: none is known to be), and the row they are from.
+    virtual void appendRow(const QStringView* texts, const quint8* nulls, qsizetype count,
+                           const RowKey& key) = 0;
     // Keeps how a table's rows are named, for the hits' keys to refer to (RowKey::naming). A
     // sink that keeps no rows keeps no namings either: 0.
     virtual quint32 addNaming(const RowNaming& naming) = 0;

@@ -27,6 +27,10 @@ struct Hit {
     QStringView database = {};
     // The row it was found in, for a statement that returns it again.
     RowKey key = {};
+    // The field's name, and whether its value is NULL (`value` is then empty), for sinks that
+    // write each hit as it comes (JSON); the list shows neither.
+    QStringView field = {};
+    bool null = false;
 };
 
 // Room for a cell's text that is made on demand (a row or column number).

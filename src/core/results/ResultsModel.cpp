@@ -52,19 +52,20 @@ void ResultsModel::appendHit(const Hit& hit) {
     rowsAdded();
 }
 
-void ResultsModel::appendRow(const QStringView* texts, qsizetype count, const RowKey& key) {
+void ResultsModel::appendRow(const QStringView* texts, const quint8*, qsizetype count,
+                             const RowKey& key) {
     hits_.appendRow(texts, count, key);
     rowsAdded();
 }
 
 void ResultsModel::appendRow(std::initializer_list<QString> cells) {
     const std::vector<QStringView> texts = views(cells);
-    appendRow(texts.data(), qsizetype(texts.size()), RowKey());
+    appendRow(texts.data(), nullptr, qsizetype(texts.size()), RowKey());
 }
 
 void ResultsModel::appendRow(const QStringList& cells) {
     const std::vector<QStringView> texts = views(cells);
-    appendRow(texts.data(), qsizetype(texts.size()), RowKey());
+    appendRow(texts.data(), nullptr, qsizetype(texts.size()), RowKey());
 }
 
 qint64 ResultsModel::bytesHeld() const {

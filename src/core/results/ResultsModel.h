@@ -46,7 +46,8 @@ public:
 
     // Rows: the first cell is the row's own text, the others its sub-items.
     void appendHit(const Hit& hit) override;
-    void appendRow(const QStringView* texts, qsizetype count, const RowKey& key) override;
+    void appendRow(const QStringView* texts, const quint8* nulls, qsizetype count,
+                   const RowKey& key) override;
     quint32 addNaming(const RowNaming& naming) override { return hits_.addNaming(naming); }
     void appendRow(std::initializer_list<QString> cells);
     void appendRow(const QStringList& cells);

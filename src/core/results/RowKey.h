@@ -28,6 +28,9 @@ struct RowKey {
     // One SQL literal per column of the naming, each followed by a NUL (no literal holds one);
     // null when the row's values were too long to keep.
     QStringView literals;
+    // For a naming by a key, the server's text of each of its columns, valid while the sink's
+    // call lasts (no sink keeps it); null otherwise.
+    const QStringView* texts = nullptr;
 };
 
 }  // namespace fs

@@ -130,6 +130,8 @@ RowNamer::RowNamer(HitSink& sink, const QString& database, const QString& table,
         naming.byKey =
             naming.byKey && records.fieldLiteralKind(field) != LiteralKind::SinglePrecision;
     }
+    byKey_ = naming.byKey;
+    texts_.resize(byKey_ ? fields_.size() : 0);
     pending_ = std::move(naming);
 }
 
@@ -139,9 +141,16 @@ const RowKey& RowNamer::keyOf(db::RecordSet& records, qint64 record) {
         pending_.reset();
     }
     if (key_.naming == 0 || (record == key_.record && !literals_.isNull())) {
+        key_.record = record;
         return key_;
     }
     key_.record = record;
+    key_.texts = byKey_ ? texts_.data() : nullptr;  // where the namer is now
+    if (byKey_) {
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            texts_[i] = records.field(fields_[i]).text;
+        }
+    }
     literals_.resize(0);
     for (int field : fields_) {
         qsizetype length = 0;

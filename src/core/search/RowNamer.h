@@ -69,6 +69,8 @@ private:
     std::vector<int> fields_;
     int searched_ = 0;
     QString literals_;
+    bool byKey_ = false;
+    std::vector<QStringView> texts_;  // the key's server texts, for RowKey::texts
     RowKey key_;
 };
 

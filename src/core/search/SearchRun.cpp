@@ -626,6 +626,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"));
     }
+    ++tablesSearched_;
     startTablesAhead(index, connection);
     int line = at("recordCount");
     try {
@@ -666,7 +667,8 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
                         // Null database outside the all-databases search: no "Database" cell.
                         appendHit({resultText_, table, recordNumber, field,
                                    request_.allDatabases ? QStringView(database) : QStringView(),
-                                   slot.namer.keyOf(records, recordNumber)});
+                                   slot.namer.keyOf(records, recordNumber),
+                                   records.fieldName(field), isNull});
                     }
                 }
             }
@@ -741,6 +743,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     if (stopRequested_) {
         return Outcome::Stopped;
     }
+    ++tablesSearched_;
 
     namer_ = RowNamer(hits_, QString(), request_.table, naming, selection);
     searchedFields_ = namer_.searchedFields();
@@ -829,7 +832,8 @@ void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_, &pattern_)) {
             appendHit({resultText_, QStringView(), recordNumber, layoutColumns[size_t(field)],
-                       QStringView(), namer_.keyOf(selection, recordNumber)});
+                       QStringView(), namer_.keyOf(selection, recordNumber),
+                       selection.fieldName(field), isNull});
         }
     }
 }
@@ -861,11 +865,13 @@ void SearchRun::testEntireRow(db::RecordSet& selection, qint64 recordNumber,
     // Each field's text stays where valueText put it (its own buffer, or the record's raw text)
     // until the next record.
     rowTexts_.clear();
+    rowNulls_.clear();
     for (int field = 0; field < fields; ++field) {
         bool isNull = false;
         rowTexts_.push_back(valueText(selection, field, &isNull));
+        rowNulls_.push_back(isNull);
     }
-    hits_.appendRow(rowTexts_.data(), qsizetype(rowTexts_.size()),
+    hits_.appendRow(rowTexts_.data(), rowNulls_.data(), qsizetype(rowTexts_.size()),
                     namer_.keyOf(selection, recordNumber));
     ++hitCount_;
 }

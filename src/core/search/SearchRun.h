@@ -59,6 +59,8 @@ public:
     }
 
     qint64 hitCount() const { return hitCount_; }
+    // How many tables the run began to read the records of.
+    int tablesSearched() const { return tablesSearched_; }
     // How many failures the run reported.
     int failureCount() const { return report_.reportCount(); }
 
@@ -144,7 +146,9 @@ private:
     const QStringList* tables_ = nullptr;  // the tables being searched, and their database
     QString database_;
     qint64 hitCount_ = 0;
+    int tablesSearched_ = 0;
     std::vector<QStringView> rowTexts_;  // the texts of an entire-row hit
+    std::vector<quint8> rowNulls_;       // and which of them are NULL
     int searchedFields_ = 0;             // of the one-table search's fields read
     RowNamer namer_;                     // names the one-table search's rows
     qint64 budget_ = 0;
