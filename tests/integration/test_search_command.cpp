@@ -741,6 +741,58 @@ private Q_SLOTS:
         QCOMPARE(sleepsHadEnded, !beforeTheSleepsEnd);
     }
 
+    // A statement the server gives up (its time limit, KILL QUERY) is reported once, with the
+    // table it read; the search goes on with the next table.
+    void anInterruptedStatementNamesItsTable_data() {
+        QTest::addColumn<bool>("killed");  // else the account's MAX_STATEMENT_TIME
+        QTest::addColumn<QString>("error");
+        QTest::newRow("statement time limit")
+            << false << "Query execution was interrupted (max_statement_time exceeded)";
+        QTest::newRow("KILL QUERY") << true << "Query execution was interrupted";
+    }
+    void anInterruptedStatementNamesItsTable() {
+        QFETCH(bool, killed);
+        QFETCH(QString, error);
+        const QString database = TestServer::createDatabase("interrupted");
+        TestServer::exec({"CREATE TABLE a (v TEXT)", "INSERT INTO a VALUES ('a\tb')",
+                          "CREATE VIEW `b\nslow` AS SELECT SLEEP(20) AS pause",
+                          "CREATE TABLE c (v TEXT)", "INSERT INTO c VALUES ('c\td')"},
+                         database);
+        fs::ConnectionProfile login = TestServer::adminProfile(database);
+        if (!killed) {
+            login.user = "fs_cmd_timed";
+            login.password = "timed-pass";
+            TestServer::createReader(login.user, login.password, database);
+            for (const char* host : {"127.0.0.1", "localhost"}) {
+                TestServer::exec({"ALTER USER 'fs_cmd_timed'@'" + QString(host) +
+                                  "' WITH MAX_STATEMENT_TIME 0.5"});
+            }
+        }
+        Command command(login);
+        command.start({"--criterion", "tabs"});
+        if (killed) {
+            fs::db::Connection connection;
+            connection.open(BuildConnectionString(TestServer::adminProfile()));
+            QString id;
+            for (int wait = 0; wait < 1000 && id.isEmpty(); ++wait) {
+                QTest::qWait(10);
+                fs::db::RecordSet rows = connection.execute(
+                    "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                    "'select * from `b\nslow`%'");
+                id = rows.eof() ? QString() : rows.field(0).text.toString();
+            }
+            QVERIFY(!id.isEmpty());
+            connection.execute("KILL QUERY " + id);
+        }
+        const Finished finished = command.finish();
+        QCOMPARE(finished.exitCode, 2);
+        // The login's own database: the table alone names it.
+        QCOMPARE(finished.err,
+                 "fieldsifter search: " + error.toUtf8() + " (reading table b\\nslow)\n");
+        QVERIFY2(finished.out.contains("a\tb") && finished.out.contains("c\td"),
+                 finished.out.constData());
+    }
+
     // A terminal obeys the control characters it is sent: on one, those of names and values are
     // shown as escapes; a pipe gets every byte as it is.
     void terminalsSeeControlsAsEscapes_data() {

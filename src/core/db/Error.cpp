@@ -2,8 +2,16 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 namespace fs::db {
+
+bool isInterruption(unsigned code) {
+    // MySQL's own number for its max_execution_time: it has no name in MariaDB's headers.
+    constexpr unsigned kMySqlQueryTimeout = 3024;
+    return code == ER_QUERY_INTERRUPTED || code == ER_STATEMENT_TIMEOUT ||
+           code == kMySqlQueryTimeout;
+}
 
 bool isConnectionLoss(unsigned code) {
     switch (code) {

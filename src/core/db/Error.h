@@ -36,5 +36,8 @@ private:
 // Whether a client error number means the connection itself is gone (as opposed to a statement
 // the server refused).
 bool isConnectionLoss(unsigned code);
+// Whether a server error number means the server gave the statement up on the connection's
+// behalf or another's (max_statement_time, KILL QUERY), the connection staying open.
+bool isInterruption(unsigned code);
 
 }  // namespace fs::db

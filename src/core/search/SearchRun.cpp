@@ -10,8 +10,10 @@
 
 #include "core/AppTitle.h"
 #include "core/ProgramEnd.h"
+#include "core/VisibleText.h"
 #include "core/criteria/UserPattern.h"
 #include "core/db/Connection.h"
+#include "core/db/Error.h"
 #include "core/db/OptionFiles.h"
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
@@ -409,11 +411,24 @@ QStringView SearchRun::valueText(db::RecordSet& records, int field, bool* isNull
     return converter_.toText(value.kind, value.text, scratch_[size_t(field)]);
 }
 
-SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line) {
+SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line,
+                                         const QString& table) {
     if (stopRequested_ || memoryFull_) {
         return Outcome::Stopped;  // the wait was given up
     }
-    report_.report(line, describe(failure));
+    QString description = describe(failure);
+    // The server's own words for a statement it gave up (max_statement_time, KILL QUERY) do not
+    // say which of the tables it was.
+    const auto* error = dynamic_cast<const db::Error*>(&failure);
+    if (error && db::isInterruption(error->code()) && !table.isEmpty()) {
+        description +=
+            QStringLiteral(" (reading table %1%2)")
+                .arg(visibleText(table, Escaped::Unprintable),
+                     database_.isEmpty() ? QString()
+                                         : QStringLiteral(" of database ") +
+                                               visibleText(database_, Escaped::Unprintable));
+    }
+    report_.report(line, description);
     // Over a lost connection every further statement would fail the same way.
     return lostConnection(failure) ? Outcome::ConnectionLost : Outcome::Finished;
 }
@@ -624,7 +639,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
         slot.reader->settle(records, connection);
         slot.namer = RowNamer(hits_, database_, table, slot.naming, records);
     } catch (const std::exception& failure) {
-        return readFailed(failure, at("openTable"));
+        return readFailed(failure, at("openTable"), table);
     }
     ++tablesSearched_;
     startTablesAhead(index, connection);
@@ -676,7 +691,7 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
             records.moveNext();
         }
     } catch (const std::exception& failure) {
-        const Outcome outcome = readFailed(failure, line);
+        const Outcome outcome = readFailed(failure, line, table);
         if (outcome != Outcome::Finished) {
             records.close();
             return outcome;
@@ -809,7 +824,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             selection.moveNext();
         }
     } catch (const std::exception& failure) {
-        const Outcome outcome = readFailed(failure, line);
+        const Outcome outcome = readFailed(failure, line, request_.table);
         if (outcome != Outcome::Finished) {
             return outcome;  // both record sets close as they go
         }

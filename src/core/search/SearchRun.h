@@ -101,8 +101,9 @@ private:
     void prepareNarrowing(db::Connection& connection, const std::optional<QString>& table,
                           const QString& database);
     // What a failure while a table's records are read means for the run; `at` is the statement
-    // that failed. The failure is reported unless a stop caused it.
-    Outcome readFailed(const std::exception& failure, int at);
+    // that failed, `table` the table it read, if any. The failure is reported unless a stop
+    // caused it.
+    Outcome readFailed(const std::exception& failure, int at, const QString& table = QString());
     // The one ending of every run that logged in, or tried to.
     void end(db::Connection& connection, const Ending& ending);
     void setProgress(qint64 recordNumber, qint64 recordCount);
