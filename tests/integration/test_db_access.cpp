@@ -76,7 +76,7 @@ private Q_SLOTS:
     void readsEveryKindOfValueExactly() {
         Connection connection = openAdmin();
         RecordSet rows;
-        rows.open("select * from `v` order by id", connection);
+        rows.open("select * from `v` order by id", connection, RecordSet::Counting::Now);
         QCOMPARE(rows.recordCount(), qint64(5));
         QCOMPARE(rows.fieldCount(), 9);
         QCOMPARE(rows.fieldName(1), QString("t"));
@@ -272,7 +272,7 @@ private Q_SLOTS:
         timer.start();
         RecordSet rows;
         rows.open("select id, t, IF(id = 2500, SLEEP(60), 0) from `streamed` order by id",
-                  connection);
+                  connection, RecordSet::Counting::Now);
         QCOMPARE(rows.recordCount(), qint64(3000));
         for (int id = 1; id <= 2000; ++id) {
             QCOMPARE(rows.field(0).text.toString(), QString::number(id));
@@ -317,7 +317,8 @@ private Q_SLOTS:
     void everyRowOfALongWideResultArrivesOnceInOrder() {
         Connection connection = openAdmin();
         RecordSet rows;
-        rows.open("select seq, REPEAT('x', 3000) from seq_1_to_30000", connection);
+        rows.open("select seq, REPEAT('x', 3000) from seq_1_to_30000", connection,
+                  RecordSet::Counting::Now);
         QCOMPARE(rows.recordCount(), 30000);
         qint64 expected = 1;
         for (; !rows.eof(); rows.moveNext(), ++expected) {
@@ -396,7 +397,8 @@ private Q_SLOTS:
         connection.setWaitHook([&] { return ++waits < 5; });
         connection.open(fs::BuildConnectionString(server.profile("c")));
         RecordSet rows;
-        rows.open("select * from t", connection);  // logs in the counting session too
+        rows.open("select * from t", connection,
+                  RecordSet::Counting::Now);  // logs in the counting session too
         QCOMPARE(rows.recordCount(), 10);
         while (!rows.eof()) {
             rows.moveNext();  // read to the end, so both sessions stay fit for reuse
@@ -441,7 +443,7 @@ private Q_SLOTS:
         // A hook that keeps waiting still has the login end at the connection timeout.
         connection.setWaitHook([&] { return true; });
         try {
-            rows.open("select * from t", connection);  // the row count needs a second session
+            rows.open("select * from t", connection, RecordSet::Counting::Now);  // a second session
             QFAIL("a result opened on a stopped server");
         } catch (const fs::db::Error& failure) {
             QVERIFY2(failure.description().endsWith("(no answer within 3 s)"),
@@ -460,17 +462,35 @@ private Q_SLOTS:
     void anInterruptNeverReachesASocketThatTookOverItsNumber() {
         const fs::db::ConnectionAttributes attributes = fs::db::readConnectionString(
             fs::BuildConnectionString(TestServer::adminProfile(database_)));
+        const auto openFiles = [] {
+            const QStringList names = QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot);
+            return QSet<QString>(names.begin(), names.end());
+        };
+        const QSet<QString> before = openFiles();
         fs::db::Session old(attributes, 15, 30);
-        const int oldSocket = int(mysql_get_socket(old.handle()));
+        // The library's socket, and the session's own duplicate of it.
+        const QSet<QString> ofTheSession = openFiles() - before;
+        QCOMPARE(ofTheSession.size(), 2);
         // The server ends the session; the library closes its socket on the failed statement.
-        TestServer::exec({QString("KILL CONNECTION %1").arg(mysql_thread_id(old.handle()))});
-        QTRY_VERIFY(mysql_query(old.handle(), "SELECT 1") != 0);
+        TestServer::exec({QString("KILL CONNECTION %1").arg(old.serverThreadId())});
+        const auto statementFails = [&old] {
+            try {
+                old.send("SELECT 1");
+                old.storeResult();
+                return false;
+            } catch (const fs::db::Error&) {
+                return true;
+            }
+        };
+        QTRY_VERIFY(statementFails());
+        const QSet<QString> closed = ofTheSession - openFiles();
+        QCOMPARE(closed.size(), 1);
         // The lowest free number goes to the next socket opened.
         fs::db::Session fresh(attributes, 15, 30);
-        QCOMPARE(int(mysql_get_socket(fresh.handle())), oldSocket);
+        QVERIFY(openFiles().contains(*closed.begin()));
         old.interrupt();
-        QCOMPARE(mysql_query(fresh.handle(), "SELECT 1"), 0);
-        mysql_free_result(mysql_store_result(fresh.handle()));
+        fresh.send("SELECT 1");
+        QVERIFY(fresh.storeResult());
     }
 
     void passwordsWithSeparatorsConnect() {

@@ -456,7 +456,8 @@ private Q_SLOTS:
                         for (; !rows.eof(); rows.moveNext()) {
                             ++count;
                         }
-                        fs::db::RecordSet all = connection.execute(plain);
+                        fs::db::RecordSet all;
+                        all.open(plain, connection, fs::db::RecordSet::Counting::Now);
                         QCOMPARE(count, all.recordCount());
                         fs::db::RecordSet counted = connection.execute("SELECT COUNT(*) FROM (" +
                                                                        statement + ") AS counted");

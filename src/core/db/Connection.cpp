@@ -81,8 +81,7 @@ void Connection::open(const QString& connectionString) {
 }
 
 bool Connection::compressed() const {
-    return !sessions_.empty() && sessions_.front()->handle() &&
-           sessions_.front()->handle()->net.compress;
+    return !sessions_.empty() && sessions_.front()->compressed();
 }
 
 void Connection::close() {

@@ -74,26 +74,12 @@ bool isSelect(const QString& statement) {
            (statement.size() == select.size() || !statement[select.size()].isLetterOrNumber());
 }
 
-bool endsWithLimitZero(const QString& statement) {
-    static const QRegularExpression limitZero(QStringLiteral("\\blimit\\s+0$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    return limitZero.match(statement).hasMatch();
-}
-
 unsigned seconds(int value) {
     return value > 0 ? unsigned(value) : 0;
 }
 
 unsigned countTimeout(const Connection& connection) {
     return std::max(seconds(connection.commandTimeout()), RecordSet::kCountTimeout);
-}
-
-[[noreturn]] void fail(Session& session) {
-    Error error = Error::fromLibrary(session.handle());
-    if (error.connectionLost()) {
-        session.markLost(error.description(), error.sqlState(), error.code());
-    }
-    throw error;
 }
 
 }  // namespace
@@ -144,8 +130,8 @@ std::vector<RowStream::Described> describe(MYSQL_RES* result) {
 
 }  // namespace
 
-void RecordSet::open(const QString& statement, Connection& connection) {
-    start(statement, connection);
+void RecordSet::open(const QString& statement, Connection& connection, Counting counting) {
+    start(statement, connection, counting);
     finishOpen();
 }
 
@@ -157,10 +143,10 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     }
     const QString bare = bareStatement(statement);
     // Statements other than SELECT (SHOW TABLES) have small results, read whole before the first
-    // record. A SELECT is counted on a second session with a long read timeout, while its rows
-    // stream on the first (LIMIT 0 names the fields only).
+    // record. A SELECT asked to be counted is counted on a second session with a long read
+    // timeout, while its rows stream on the first.
     whole_ = !isSelect(bare);
-    const bool countable = !whole_ && !endsWithLimitZero(bare);
+    const bool countable = !whole_ && counting != Counting::None;
     // The count's session first, so the count is on its way as soon as the rows are; it only
     // serves the progress, so it goes without when the budget of sessions has no room for it,
     // and gives its session up to the rows' statement when that needs it (Connection).
@@ -199,16 +185,9 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     // sent off this thread, as a TLS session blocks inside the library's calls.
     RowStream::Starter starter = [session, text = statement.toUtf8()] {
         RowStream::Start start;
-        MYSQL* mysql = session->handle();
-        if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) !=
-            0) {
-            fail(*session);
-        }
-        start.result = mysql_use_result(mysql);
+        session->send(text);
+        start.result = session->useResult().release();  // the stream frees it
         if (!start.result) {
-            if (mysql_field_count(mysql) != 0) {
-                fail(*session);
-            }
             return start;  // a statement without rows
         }
         start.fields = describe(start.result);
@@ -233,7 +212,7 @@ void RecordSet::finishOpen() {
     try {
         const RowStream::Start start = stream_->waitStarted(waitHook_, whole_);
         takeColumns(start.fields);
-        if (countable_.isEmpty()) {
+        if (whole_) {
             recordCount_ = stream_->rowsRead();
         }
         advance();
@@ -290,7 +269,7 @@ void RecordSet::waitForSmallResult() {
 }
 
 qint64 RecordSet::knownRecordCount() const {
-    if (!stream_ || countable_.isEmpty()) {
+    if (!stream_ || whole_) {
         return recordCount_;
     }
     if (count_) {
@@ -307,8 +286,11 @@ bool RecordSet::allRowsArrived() const {
 }
 
 qint64 RecordSet::recordCount() {
-    if (!stream_ || countable_.isEmpty()) {
+    if (!stream_ || whole_) {
         return recordCount_;
+    }
+    if (countable_.isEmpty()) {
+        return knownRecordCount();
     }
     // A read that failed or ended already says all there is to say: a count still waiting on
     // a server that stopped answering is not waited for.
@@ -330,10 +312,9 @@ qint64 RecordSet::recordCount() {
 void RecordSet::giveUp() {
     const std::shared_ptr<Session> session = session_;
     close();
-    const Error error = Error::cancelled();
     // Nothing more may wait on this connection: every later request fails at once.
-    session->markLost(error.description(), error.sqlState(), 0);
-    throw error;
+    session->markCancelled();
+    throw Error::cancelled();
 }
 
 void RecordSet::takeColumns(const std::vector<RowStream::Described>& fields) {

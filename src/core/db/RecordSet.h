@@ -41,25 +41,30 @@ public:
     RecordSet(RecordSet&&) noexcept;
     RecordSet& operator=(RecordSet&&) noexcept;
 
+    // Whether a SELECT's rows are counted by the server beside them, on a session of their own
+    // (see knownRecordCount): Now, as the statement goes out; WhenNeeded, only when the rows have
+    // not all arrived by the first record, for statements sent ahead of their turn, most of
+    // whose results are small (the connection must then last until finishOpen() has returned).
+    // Without a count the records are known in number once all have arrived.
+    enum class Counting { None, Now, WhenNeeded };
+
     // Runs `statement` on an open connection and moves to the first record. While it waits for
     // rows it calls the connection's wait hook (see Connection::setWaitHook).
-    void open(const QString& statement, Connection& connection);
+    void open(const QString& statement, Connection& connection, Counting counting = Counting::None);
     // open() in two halves, so that the server can work on a statement while the caller is busy
     // with another result: start() sends it (after logging in a session when none is free) and
     // returns, finishOpen() waits for its first record and throws what failed.
-    // With Counting::WhenNeeded the count is asked for only when the rows have not all arrived by
-    // the first record, for statements sent ahead of their turn, most of whose results are small;
-    // the connection must then last until finishOpen() has returned.
-    enum class Counting { Now, WhenNeeded };
-    void start(const QString& statement, Connection& connection, Counting counting = Counting::Now);
+    void start(const QString& statement, Connection& connection,
+               Counting counting = Counting::None);
     void finishOpen();
     bool isOpen() const;
     // Stops reading at once, even in the middle of a long result.
     void close();
 
     bool eof() const { return eof_; }
-    // The exact number of records; waits for it through the hook while it is on its way, and
-    // once the rows' read has failed gives the records read before the failure.
+    // The exact number of records; waits for a count through the hook while it is on its way,
+    // and once the rows' read has failed gives the records read before the failure. Without a
+    // count, as knownRecordCount().
     qint64 recordCount();
     // The number of records if it is known by now (counted by the server, or every row has
     // arrived), else -1. Cheap enough for every record.

@@ -24,25 +24,19 @@ RowCount::~RowCount() {
 
 void RowCount::run(const QByteArray& statement) {
     const QByteArray count = "SELECT COUNT(*) FROM (" + statement + ") AS counted";
-    MYSQL* mysql = session_->handle();
-    if (mysql_real_query(mysql, count.constData(), static_cast<unsigned long>(count.size())) != 0) {
-        if (isConnectionLoss(mysql_errno(mysql))) {
-            // Its connection is gone; whatever broke it shows on the rows' own session.
-            session_->retire();
-        }
-        arrive(kUncountable);
-        return;
-    }
-    MYSQL_RES* result = mysql_store_result(mysql);
-    if (!result) {
+    // Only the progress needs the count: a count that fails is never reported, and whatever broke
+    // its connection shows on the rows' own session.
+    Session::Result result;
+    try {
+        session_->send(count);
+        result = session_->storeResult();
+    } catch (const Error&) {
         session_->retire();
         arrive(kUncountable);
         return;
     }
-    MYSQL_ROW row = mysql_fetch_row(result);
-    const qint64 rows = row && row[0] ? std::strtoll(row[0], nullptr, 10) : kUncountable;
-    mysql_free_result(result);
-    arrive(rows);
+    MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+    arrive(row && row[0] ? std::strtoll(row[0], nullptr, 10) : kUncountable);
 }
 
 void RowCount::arrive(qint64 value) {

@@ -165,17 +165,9 @@ void RowStream::waitForRoom() {
 }
 
 void RowStream::finish(Chunk* last) {
-    MYSQL* mysql = session_->handle();
-    const unsigned code = stopRequested_ ? 0 : mysql_errno(mysql);
-    QByteArray text;
-    QByteArray state;
-    if (code != 0) {
-        text = mysql_error(mysql);
-        state = mysql_sqlstate(mysql);
-        if (isConnectionLoss(code)) {
-            session_->markLost(QString::fromUtf8(text), QString::fromLatin1(state), code);
-        }
-    }
+    // A stop shuts the socket: what the library says then is its consequence.
+    std::optional<Error> failure = stopRequested_ ? std::nullopt : session_->failure();
+    const bool complete = !failure;
     // Freed before the session is handed back: a complete result frees at once, and a stopped
     // one finds its socket shut.
     if (result_) {
@@ -188,11 +180,9 @@ void RowStream::finish(Chunk* last) {
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
-        errorCode_ = code;
-        errorText_ = std::move(text);
-        errorState_ = std::move(state);
+        failure_ = std::move(failure);
     }
-    completeFlag_.store(code == 0 && !stopRequested_, std::memory_order_release);
+    completeFlag_.store(complete && !stopRequested_, std::memory_order_release);
     finishedFlag_.store(true, std::memory_order_release);
     wake_.notify_one();
 }
@@ -237,9 +227,8 @@ bool RowStream::next(const WaitHook& hook) {
                 continue;
             }
             if (finished_) {
-                if (errorCode_ != 0) {
-                    throw Error(QString::fromUtf8(errorText_), QString::fromLatin1(errorState_),
-                                errorCode_, isConnectionLoss(errorCode_));
+                if (failure_) {
+                    throw *failure_;
                 }
                 return false;
             }
@@ -267,10 +256,9 @@ void RowStream::waitSlice(const WaitHook& hook, Done done) {
 
 void RowStream::cancel() {
     stop();
-    const Error error = Error::cancelled();
     // Nothing more may wait on this connection: every later request fails at once.
-    session_->markLost(error.description(), error.sqlState(), 0);
-    throw error;
+    session_->markCancelled();
+    throw Error::cancelled();
 }
 
 RowStream::Start RowStream::waitStarted(const WaitHook& hook, bool whole) {
@@ -309,7 +297,7 @@ const char* RowStream::value(int field, qsizetype* length) const {
 bool RowStream::stop() {
     if (!reader_.joinable()) {
         std::lock_guard lock(mutex_);
-        return finished_ && errorCode_ == 0 && !startError_;
+        return finished_ && !failure_ && !startError_;
     }
     stopRequested_ = true;
     bool complete = false;
@@ -323,7 +311,7 @@ bool RowStream::stop() {
     }
     reader_.join();
     // A start that failed may leave the SELECT's answer unread on the session.
-    return complete && errorCode_ == 0 && !startError_;
+    return complete && !failure_ && !startError_;
 }
 
 }  // namespace fs::db

@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "core/db/Error.h"
 #include "core/db/ValueKind.h"
 #include "core/db/WaitHook.h"
 
@@ -123,9 +125,7 @@ private:
     Start start_;
     std::exception_ptr startError_;
     bool finished_ = false;
-    unsigned errorCode_ = 0;
-    QByteArray errorText_;
-    QByteArray errorState_;
+    std::optional<Error> failure_;  // what ended the rows, if not their end
     std::atomic<bool> consumerWaiting_ = false;
     std::atomic<bool> stopRequested_ = false;
 

@@ -104,10 +104,69 @@ void Session::interrupt() {
     }
 }
 
-void Session::markLost(QString description, QString sqlState, unsigned code) {
-    lostDescription_ = std::move(description);
-    lostState_ = std::move(sqlState);
-    lostCode_ = code;
+void Session::FreeResult::operator()(st_mysql_res* result) const {
+    mysql_free_result(result);
+}
+
+bool Session::compressed() const {
+    return mysql_ && mysql_->net.compress;
+}
+
+unsigned long Session::serverThreadId() const {
+    return mysql_thread_id(mysql_.get());
+}
+
+std::optional<Error> Session::failure() {
+    if (mysql_errno(mysql_.get()) == 0) {
+        return std::nullopt;
+    }
+    Error error = Error::fromLibrary(mysql_.get());
+    // A count serves only the progress, and is ended by interrupting its session when a
+    // statement needs the room: what broke a count's connection shows on the rows' own session.
+    if (error.connectionLost() && use_ != SessionUse::Count) {
+        markLost(error);
+    }
+    return error;
+}
+
+void Session::fail() {
+    std::optional<Error> error = failure();
+    throw error ? std::move(*error)
+                : Error(QStringLiteral("The client library failed without saying why."),
+                        QStringLiteral("HY000"));
+}
+
+void Session::send(const QByteArray& statement) {
+    if (mysql_real_query(mysql_.get(), statement.constData(),
+                         static_cast<unsigned long>(statement.size())) != 0) {
+        fail();
+    }
+}
+
+Session::Result Session::storeResult() {
+    Result result(mysql_store_result(mysql_.get()));
+    if (!result && mysql_field_count(mysql_.get()) != 0) {
+        fail();
+    }
+    return result;
+}
+
+Session::Result Session::useResult() {
+    Result result(mysql_use_result(mysql_.get()));
+    if (!result && mysql_field_count(mysql_.get()) != 0) {
+        fail();
+    }
+    return result;
+}
+
+void Session::markCancelled() {
+    markLost(Error::cancelled());
+}
+
+void Session::markLost(const Error& error) {
+    lostDescription_ = error.description();
+    lostState_ = error.sqlState();
+    lostCode_ = error.code();
     lost_.store(true, std::memory_order_release);
     broken_ = true;
 }

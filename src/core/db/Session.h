@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "core/db/ConnectionAttributes.h"
 #include "core/db/Error.h"
 #include "core/db/WaitHook.h"
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace fs::db {
 
@@ -18,10 +21,19 @@ enum class SessionUse {
     Ahead,      // a statement sent ahead of its turn, which can also go out at its turn
 };
 
-// One logged-in session of the client library. While a result streams, a reader thread owns the
-// session; interrupt() may be called from any thread to end a read that would otherwise wait.
+// One logged-in session of the client library, and the one way to its statements: every call that
+// can fail goes through here, turns a failure into Error, and marks a lost connection (see
+// failure()). Threads: the thread that holds the session (the one a record set reads on, or a
+// stream's reader thread while a result streams) calls everything; interrupt(), broken(), lost()
+// and lostError() may be called from any thread, lostError() once lost() is true.
 class Session {
 public:
+    // The library's result sets, freed when they go.
+    struct FreeResult {
+        void operator()(st_mysql_res* result) const;
+    };
+    using Result = std::unique_ptr<st_mysql_res, FreeResult>;
+
     // Logs in; throws Error with the library's description. With a hook, the login waits for the
     // server in slices, calling it after each one, and gives up when it returns false.
     Session(const ConnectionAttributes& attributes, unsigned connectTimeout, unsigned readTimeout,
@@ -30,8 +42,24 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    st_mysql* handle() const { return mysql_.get(); }
     unsigned readTimeout() const { return readTimeout_; }
+    // Whether the link is compressed.
+    bool compressed() const;
+    // The server's number for the session (CONNECTION_ID()), as the process list shows it.
+    unsigned long serverThreadId() const;
+
+    // Sends `statement`; throws its failure().
+    void send(const QByteArray& statement);
+    // The rows of the statement sent, read whole; null for a statement without rows. Throws
+    // failure() when they cannot be had.
+    Result storeResult();
+    // The same, streaming: its rows are read as they come (mysql_fetch_row), and nothing else may
+    // run on the session until it is freed.
+    Result useResult();
+    // The library's last failure on this session as Error, nullopt when its last call succeeded.
+    // The one place a lost connection is marked (but for a count's session): every later request
+    // on the connection then fails with the same error.
+    std::optional<Error> failure();
 
     // A record set reads from it; no other statement may run meanwhile.
     bool busy() const { return busy_; }
@@ -47,8 +75,9 @@ public:
     // Leaves it to be closed, for a result that ended in a failure.
     void retire() { broken_ = true; }
 
-    // The connection to the server broke while reading; called by the reader thread.
-    void markLost(QString description, QString sqlState, unsigned code);
+    // A wait for the server was given up (Error::cancelled()): nothing more may wait on the
+    // session, so every later request fails at once, as after a lost connection.
+    void markCancelled();
     bool lost() const { return lost_.load(std::memory_order_acquire); }
     // The failure that broke it, for every later request on this session's connection.
     Error lostError() const;
@@ -58,6 +87,9 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    [[noreturn]] void fail();
+    void markLost(const Error& error);
+
     struct Close {
         void operator()(st_mysql* mysql) const;
     };

@@ -99,21 +99,22 @@ LoadWatch::Reading LoadWatch::check() {
     const QByteArray statement = (QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN (") +
                                   names.join(QStringLiteral(", ")) + u')')
                                      .toUtf8();
-    MYSQL* mysql = session_->handle();
-    if (mysql_real_query(mysql, statement.constData(), unsigned(statement.size())) != 0) {
+    db::Session::Result result;
+    try {
+        session_->send(statement);
+        result = session_->storeResult();
+    } catch (const db::Error&) {
         return reading_;  // unreadable now: as it was (a stop ends the wait for it)
     }
-    MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
         return reading_;
     }
     std::vector<std::pair<QString, qint64>> values;
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
         if (row[0] && row[1]) {
             values.emplace_back(QString::fromUtf8(row[0]), QByteArray(row[1]).toLongLong());
         }
     }
-    mysql_free_result(result);
     const auto valueOf = [&](const QString& variable) -> std::optional<qint64> {
         for (const auto& [name, value] : values) {
             if (name.compare(variable, Qt::CaseInsensitive) == 0) {

@@ -19,7 +19,7 @@ NarrowedTable::NarrowedTable(const Narrowing* narrowing,
 
 void NarrowedTable::open(const NarrowingOptions& options, db::RecordSet& records,
                          db::Connection& connection) {
-    records.open(prepare(options), connection);
+    records.open(prepare(options), connection, db::RecordSet::Counting::Now);
     settle(records, connection);
 }
 
@@ -51,7 +51,7 @@ void NarrowedTable::settle(db::RecordSet& records, db::Connection& connection) {
     // The catalog did not describe what the server sends: the plain statement is exact.
     columns_.reset();
     statement_ = QStringLiteral("select ") + plainList_ + QStringLiteral(" from ") + table_;
-    records.open(statement_, connection);
+    records.open(statement_, connection, db::RecordSet::Counting::Now);
 }
 
 bool NarrowedTable::follow(const NarrowingOptions& options, qint64 recordNumber,

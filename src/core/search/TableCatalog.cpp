@@ -40,10 +40,10 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
     tables_.clear();
     keys_.clear();
     // Invisible columns are not part of `select *`; the name is compared exactly afterwards, as
-    // the catalog's collation ignores case. In brackets, the query is read whole without the row
-    // count a record set sends beside a plain SELECT: that second, concurrent evaluation of
-    // information_schema costs as much again, and MariaDB 10.11 was seen to crash dropping the
-    // temporary table of one of the two.
+    // the catalog's collation ignores case. In brackets, the query is read whole (it is small),
+    // and, as every statement here, without a row count beside it: that second, concurrent
+    // evaluation of information_schema would cost as much again, and MariaDB 10.11 was seen to
+    // crash dropping the temporary table of one of the two.
     const QString schema =
         database.isEmpty() ? QStringLiteral("DATABASE()") : utf8Literal(database);
     QString statement = QStringLiteral(
