@@ -33,13 +33,6 @@ consteval int at(std::string_view statement) {
     return kSearchRunSteps.line(statement);
 }
 
-QString describe(const std::exception& failure) {
-    if (const auto* known = dynamic_cast<const Failure*>(&failure)) {
-        return known->description();
-    }
-    return QString::fromLocal8Bit(failure.what());
-}
-
 // The all-tables search tests every value on its own.
 NarrowingOptions exactCells(std::optional<Criterion> criterion) {
     return NarrowingOptions{criterion, DisplayMode::ExactCells};
@@ -416,7 +409,7 @@ SearchRun::Outcome SearchRun::readFailed(const std::exception& failure, int line
     if (stopRequested_ || memoryFull_) {
         return Outcome::Stopped;  // the wait was given up
     }
-    QString description = describe(failure);
+    QString description = failureDescription(failure);
     // The server's own words for a statement it gave up (max_statement_time, KILL QUERY) do not
     // say which of the tables it was.
     const auto* error = dynamic_cast<const db::Error*>(&failure);
