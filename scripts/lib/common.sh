@@ -4,8 +4,17 @@
 FS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 FS_BUILD=${FS_BUILD:-$FS_ROOT/build}
 
+# fs_configure [CMAKE-OPTIONS...]: configures $FS_BUILD. An option left out keeps the value in the
+# folder's cache (the tests that scripts/test turned on in build/ stay on for scripts/demo), and
+# is off in a new folder.
+fs_configure() {
+    cmake -S "$FS_ROOT" -B "$FS_BUILD" -DCMAKE_BUILD_TYPE="${FS_BUILD_TYPE:-RelWithDebInfo}" "$@" \
+        >/dev/null
+}
+
+# fs_build [CMAKE-OPTIONS...]: configures $FS_BUILD and builds everything in it.
 fs_build() {
-    cmake -S "$FS_ROOT" -B "$FS_BUILD" -DCMAKE_BUILD_TYPE="${FS_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    fs_configure "$@" || return
     cmake --build "$FS_BUILD" -j"$(nproc)"
 }
 
@@ -83,10 +92,19 @@ fs_server_stop() {
     FS_SERVER_PID=
 }
 
-# fs_build_targets TARGET...: builds only the named targets (for example the program alone).
+# fs_build_targets [CMAKE-OPTIONS...] TARGET...: builds only the named targets (for example the
+# program alone); the arguments that start with -D are options for fs_configure.
 fs_build_targets() {
-    cmake -S "$FS_ROOT" -B "$FS_BUILD" -DCMAKE_BUILD_TYPE="${FS_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-    cmake --build "$FS_BUILD" -j"$(nproc)" --target "$@"
+    local options=() targets=() argument
+    for argument in "$@"; do
+        if [[ $argument == -D* ]]; then
+            options+=("$argument")
+        else
+            targets+=("$argument")
+        fi
+    done
+    fs_configure "${options[@]}" || return
+    cmake --build "$FS_BUILD" -j"$(nproc)" --target "${targets[@]}"
 }
 
 # fs_server_running DIR: true when a server that fs_server_start started with its data in DIR is

@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 #include <csignal>
@@ -615,6 +620,74 @@ private Q_SLOTS:
         QCOMPARE(program.results().columns()[0].header, QString("name"));
         QCOMPARE(program.results().columns()[1].header, QString("city"));
         QVERIFY(program.app.ui.messages.isEmpty());
+    }
+
+    // The context menu.
+
+    // While the list's context menu is open, assistive technology finds it under the list as
+    // its last child, after the headers and cells: by index, by where it is drawn, and with its
+    // role and name. Closed, it is gone again.
+    void openContextMenuIsTheListsLastChild_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("headers alone") << 1 << 0;
+        QTest::newRow("three columns, two rows") << 3 << 2;
+    }
+    void openContextMenuIsTheListsLastChild() {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        Program program;
+        QStringList headers;
+        for (int c = 0; c < columns; ++c) {
+            headers << QStringLiteral("Header %1").arg(c + 1);
+        }
+        program.setRows(headers, QList<QStringList>(rows, QStringList(columns, "value")));
+        program.results().publish();
+        QTreeView* view = resultsView(program.window);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        const int cells = (rows + 1) * columns;
+        QCOMPARE(list->childCount(), cells);
+
+        struct {
+            bool open = false;
+            int count = -1;
+            bool lastIsMenu = false;
+            QAccessible::Role role = QAccessible::NoRole;
+            QString name;
+            int index = -1;
+            bool atItsMiddle = false;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            seen.open = true;
+            seen.count = list->childCount();
+            if (QAccessibleInterface* last = list->child(seen.count - 1)) {
+                seen.lastIsMenu = last->object() == menu;
+                seen.role = last->role();
+                seen.name = last->text(QAccessible::Name);
+                seen.index = list->indexOfChild(last);
+                const QPoint middle = menu->mapToGlobal(menu->rect().center());
+                seen.atItsMiddle = list->childAt(middle.x(), middle.y()) == last;
+            }
+            menu->close();
+        });
+        // What the desktop's platform makes of the menu key or Shift+F10.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                  view->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(view, &menuKey);
+
+        QVERIFY(seen.open);
+        QCOMPARE(seen.count, cells + 1);
+        QVERIFY(seen.lastIsMenu);
+        QCOMPARE(seen.role, QAccessible::PopupMenu);
+        QCOMPARE(seen.name, QStringLiteral("Results"));
+        QCOMPARE(seen.index, cells);
+        QVERIFY(seen.atItsMiddle);
+        QCOMPARE(list->childCount(), cells);
+        QCOMPARE(list->child(cells), nullptr);
     }
 
     void copyLeavesTheClipboardAloneForAnEmptyList() {

@@ -18,6 +18,10 @@ QAccessibleInterface* createResultsAccessible(const QString& key, QObject* objec
     return nullptr;
 }
 
+// The cells' indexes stay below this, so that the index after them, the open popup's, and the
+// count of children are ints too.
+constexpr qint64 kCellIndexEnd = std::numeric_limits<int>::max() - 1;
+
 // Rows (or cells) in the selection, from its ranges.
 qint64 selectedTotal(const QItemSelectionModel* selection, bool cells) {
     if (!selection) {
@@ -68,9 +72,31 @@ int ResultsAccessible::rowCount() const {
     return list && list->model() ? list->model()->rowCount() : 0;
 }
 
-int ResultsAccessible::childCount() const {
+int ResultsAccessible::cellsEnd() const {
     const qint64 count = qint64(rowCount() + 1) * columnCount();
-    return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    return int(std::min(count, kCellIndexEnd));
+}
+
+QWidget* ResultsAccessible::openPopup() const {
+    const QTreeView* list = view();
+    if (!list) {
+        return nullptr;
+    }
+    // Only the direct children: the viewport, header and scroll bars, the list's actions and its
+    // menu while it is there, so this costs little on every count of the children.
+    for (QObject* child : list->children()) {
+        if (child->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(child);
+            if (widget->windowType() == Qt::Popup && widget->isVisible()) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int ResultsAccessible::childCount() const {
+    return cellsEnd() + (openPopup() ? 1 : 0);
 }
 
 int ResultsAccessible::cellIndex(int row, int column) const {
@@ -79,12 +105,17 @@ int ResultsAccessible::cellIndex(int row, int column) const {
         return -1;
     }
     const qint64 index = qint64(row + 1) * columns + column;
-    return index <= std::numeric_limits<int>::max() ? int(index) : -1;
+    return index < kCellIndexEnd ? int(index) : -1;
 }
 
 QAccessibleInterface* ResultsAccessible::child(int index) const {
+    const int cells = cellsEnd();
+    if (index == cells) {
+        QWidget* popup = openPopup();
+        return popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+    }
     const int columns = columnCount();
-    if (index < 0 || columns == 0 || index >= childCount()) {
+    if (index < 0 || columns == 0 || index >= cells) {
         return nullptr;
     }
     if (const auto found = children_.constFind(index); found != children_.constEnd()) {
@@ -107,6 +138,10 @@ int ResultsAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (!child) {
         return -1;
     }
+    // Headers and cells have no object; only the popup's interface stands for a widget.
+    if (child->object() && child->object() == openPopup()) {
+        return cellsEnd();
+    }
     for (auto it = children_.constBegin(); it != children_.constEnd(); ++it) {
         if (QAccessible::accessibleInterface(it.value()) == child) {
             return it.key();
@@ -119,6 +154,11 @@ QAccessibleInterface* ResultsAccessible::childAt(int x, int y) const {
     const QTreeView* list = view();
     if (!list) {
         return nullptr;
+    }
+    // The open popup is drawn over the list.
+    if (QWidget* popup = openPopup();
+        popup && QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(x, y)) {
+        return QAccessible::queryAccessibleInterface(popup);
     }
     const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(QPoint(x, y)));
     return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;

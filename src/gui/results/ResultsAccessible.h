@@ -13,7 +13,10 @@ void installResultsAccessibility();
 
 // The results list as an accessible table: a row of column headers, then one row of cells per
 // listed row; a child's index is (row + 1) x columns + column, as the tree view numbers the
-// children it reports focus and selection on.
+// children it reports focus and selection on. While a popup of the list is open (its context
+// menu, created with the list as its parent), it is the last child, after the cells: Qt gives a
+// popup menu the application as its parent, but the application lists no popups among its
+// children, so a screen reader walking down the tree would not reach it otherwise.
 //
 // Why not Qt's interface: Qt 6.4's interface for a tree view keeps every cell object it ever
 // made, and on every batch of inserted rows it rebuilds that whole cache (finding each cell's
@@ -69,6 +72,11 @@ public:
 
 private:
     void dropCells() const;
+    // Where the cells' indexes end: the headers' and cells' count, or fewer in a list too long
+    // for an int to number (the open popup's index comes next).
+    int cellsEnd() const;
+    // The list's own popup that is open now, or null.
+    QWidget* openPopup() const;
 
     // Child index to object id, for the headers and the cells made so far.
     mutable QHash<int, QAccessible::Id> children_;

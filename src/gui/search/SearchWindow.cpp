@@ -506,6 +506,8 @@ void SearchWindow::copySelectStatements() {
 
 void SearchWindow::showResultsMenu(const QPoint& at) {
     copySelectAction_->setEnabled(resultsView_->selectionModel()->hasSelection());
+    // The list as the menu's parent: its accessible interface lists the open menu among its
+    // children (see ResultsAccessible.h).
     QMenu menu(resultsView_);
     menu.setAccessibleName(QStringLiteral("Results"));
     menu.addAction(copySelectAction_);
