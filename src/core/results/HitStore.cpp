@@ -202,89 +202,70 @@ QStringView HitStore::number(qint64 value, CellBuffer& buffer) {
 
 QStringView HitStore::cell(qsizetype row, int column, CellBuffer& buffer) const {
     const Record& r = record(row);
-    switch (r.shape) {
-        case Shape::TextRow: {
-            if (column < 0 || quint32(column) >= r.table) {
-                return QStringView(u"", 0);
-            }
-            qsizetype start = 0;
-            for (int i = 0; i < column; ++i) {
-                start += lengths_[size_t(r.number) + size_t(i)];
-            }
-            return text(r, start, lengths_[size_t(r.number) + size_t(column)]);
+    if (r.shape == Shape::TextRow) {
+        if (column < 0 || quint32(column) >= r.table) {
+            return QStringView(u"", 0);
         }
-        case Shape::DatabaseHit:
-            if (column == 1) {
-                return places_[r.table - 1].database;
-            }
-            return cellOfTableHit(r, column > 1 ? column - 1 : column, buffer);
-        case Shape::TableHit:
-            return cellOfTableHit(r, column, buffer);
-        case Shape::CellHit:
-            switch (column) {
-                case 0:
-                    return text(r, 0, r.length);
-                case 1:
-                    return number(r.number, buffer);
-                case 2:
-                    return r.column == Hit::kNoColumn ? QStringView(u"", 0)
-                                                      : number(r.column, buffer);
-                default:
-                    return QStringView(u"", 0);
-            }
+        qsizetype start = 0;
+        for (int i = 0; i < column; ++i) {
+            start += lengths_[size_t(r.number) + size_t(i)];
+        }
+        return text(r, start, lengths_[size_t(r.number) + size_t(column)]);
+    }
+    const std::optional<HitCell> shown = cellAt(r, column);
+    if (!shown) {
+        return QStringView(u"", 0);
+    }
+    switch (*shown) {
+        case HitCell::Value:
+            return text(r, 0, r.length);
+        case HitCell::Database:
+            return places_[r.table - 1].database;
+        case HitCell::Table:
+            return places_[r.table - 1].table;
+        case HitCell::Row:
+            return number(r.number, buffer);
+        case HitCell::Column:
+            return r.column == Hit::kNoColumn ? QStringView(u"", 0) : number(r.column, buffer);
     }
     return QStringView(u"", 0);
 }
 
-// The cells of a hit with its table: value, table, row, column.
-QStringView HitStore::cellOfTableHit(const Record& r, int column, CellBuffer& buffer) const {
-    switch (column) {
-        case 0:
-            return text(r, 0, r.length);
-        case 1:
-            return places_[r.table - 1].table;
-        case 2:
-            return number(r.number, buffer);
-        case 3:
-            return r.column == Hit::kNoColumn ? QStringView(u"", 0) : number(r.column, buffer);
-        default:
-            return QStringView(u"", 0);
-    }
-}
-
 qsizetype HitStore::cellSize(qsizetype row, int column) const {
     const Record& r = record(row);
-    if (column == 0) {
-        return r.shape == Shape::TextRow ? (r.table > 0 ? lengths_[size_t(r.number)] : 0)
-                                         : r.length;
+    if (r.shape == Shape::TextRow) {
+        return column >= 0 && quint32(column) < r.table
+                   ? lengths_[size_t(r.number) + size_t(column)]
+                   : 0;
     }
-    switch (r.shape) {
-        case Shape::TextRow:
-            return column > 0 && quint32(column) < r.table
-                       ? lengths_[size_t(r.number) + size_t(column)]
-                       : 0;
-        case Shape::DatabaseHit:
-            if (column == 1) {
-                return places_[r.table - 1].database.size();
-            }
-            if (column == 2) {
-                return places_[r.table - 1].table.size();
-            }
-            column -= 2;
-            break;
-        case Shape::TableHit:
-            if (column == 1) {
-                return places_[r.table - 1].table.size();
-            }
-            --column;
-            break;
-        case Shape::CellHit:
-            break;
+    const std::optional<HitCell> shown = cellAt(r, column);
+    if (!shown) {
+        return 0;
     }
-    if (column == 1) {
-        return digits(r.number);
+    switch (*shown) {
+        case HitCell::Value:
+            return r.length;
+        case HitCell::Database:
+            return places_[r.table - 1].database.size();
+        case HitCell::Table:
+            return places_[r.table - 1].table.size();
+        case HitCell::Row:
+            return digits(r.number);
+        case HitCell::Column:
+            return r.column == Hit::kNoColumn ? 0 : digits(r.column);
     }
-    return column == 2 && r.column != Hit::kNoColumn ? digits(r.column) : 0;
+    return 0;
+}
+
+std::optional<HitCell> HitStore::cellAt(const Record& r, int column) {
+    const HitLayout layout = r.shape == Shape::CellHit    ? HitLayout::Cells
+                             : r.shape == Shape::TableHit ? HitLayout::Tables
+                                                          : HitLayout::Databases;
+    const std::span<const LayoutColumn> columns = layoutColumns(layout);
+    if (column < 0 || size_t(column) >= columns.size()) {
+        return std::nullopt;
+    }
+    return columns[size_t(column)].cell;
 }
 
 }  // namespace fs

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/results/ResultsLayout.h"
 #include "core/results/RowKey.h"
 
 namespace fs {
@@ -115,7 +116,8 @@ private:
     std::pair<quint32, quint32> store(QStringView text, qsizetype reserve);
     quint32 placeNumber(QStringView database, QStringView table);
     QStringView text(const Record& record, qsizetype start, qsizetype size) const;
-    QStringView cellOfTableHit(const Record& record, int column, CellBuffer& buffer) const;
+    // What column `column` of a hit's row shows, by its layout; nullopt past its last.
+    static std::optional<HitCell> cellAt(const Record& record, int column);
     static QStringView number(qint64 value, CellBuffer& buffer);
     static qsizetype digits(qint64 value);
 

@@ -18,6 +18,7 @@
 #include "core/db/RecordSet.h"
 #include "core/db/SqlText.h"
 #include "core/discovery/DatabaseScope.h"
+#include "core/results/ResultsLayout.h"
 #include "core/search/MemoryBudget.h"
 #include "core/search/NarrowedTable.h"
 #include "core/search/RowNamer.h"
@@ -448,13 +449,7 @@ void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional
 SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection) {
     report_.step(at("allTablesHeaders"), [&] {
         hits_.clearColumns();
-        hits_.addColumn(QStringLiteral("Results"), 3000);
-        if (request_.allDatabases) {
-            hits_.addColumn(QStringLiteral("Database"), 1500);
-        }
-        hits_.addColumn(QStringLiteral("Table Name"), 1500);
-        hits_.addColumn(QStringLiteral("Row"), 1500);
-        hits_.addColumn(QStringLiteral("Column"), 1500);
+        addHeaders(hits_, request_.allDatabases ? HitLayout::Databases : HitLayout::Tables);
     });
     slots_.resize(kTablesAhead + 1);
     // Whatever was sent ahead and not reached is given up with the run.
@@ -780,9 +775,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
                     hits_.addColumn(selection.fieldName(i), HitSink::kDefaultWidthTwips);
                 }
             } else if (display == DisplayMode::ExactCells) {
-                hits_.addColumn(QStringLiteral("Results"), 3000);
-                hits_.addColumn(QStringLiteral("Row"), 1500);
-                hits_.addColumn(QStringLiteral("Column"), 1500);
+                addHeaders(hits_, HitLayout::Cells);
             }
         });
     }
