@@ -631,51 +631,78 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
     }
     ++tablesSearched_;
     startTablesAhead(index, connection);
-    int line = at("recordCount");
+    // The count arrives while the rows stream; until then the bar stays as it is.
+    const qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
+    // Null database outside the all-databases search: no "Database" cell.
+    const QStringView hitDatabase = request_.allDatabases ? QStringView(database) : QStringView();
+    const auto test = [&](db::RecordSet& record, qint64 recordNumber,
+                          const NarrowingOptions& options, int& line) {
+        if (!options.criterion) {
+            return;
+        }
+        const Criterion criterion = *options.criterion;
+        const int fields = slot.namer.searchedFields();
+        for (int field = 0; field < fields; ++field) {
+            line = at("testField");
+            bool isNull = false;
+            const QStringView text =
+                valueText(record, field, &isNull, rawDecides(criterion, record.fieldKind(field)));
+            if (criteria::testValue(criterion, {isNull, text}, request_.compareMode, userText_,
+                                    &resultText_, &pattern_)) {
+                line = at("appendHit");
+                appendHit({resultText_, table, recordNumber, field, hitDatabase,
+                           slot.namer.keyOf(record, recordNumber), record.fieldName(field),
+                           isNull});
+            }
+        }
+    };
+    const Outcome outcome = readRecords(
+        records, *slot.reader, connection, table, recordCount,
+        RecordSteps{at("recordCount"), at("progress"), at("yield"), at("criterion"),
+                    at("nextRecord")},
+        [this] { return exactCells(options_.criterion()); },
+        [&] { startTablesAhead(index, connection); }, test);
+    if (outcome != Outcome::Finished) {
+        return outcome;
+    }
+    report_.step(at("closeTable"), [&] { records.close(); });
+    return Outcome::Finished;
+}
+
+SearchRun::Outcome SearchRun::readRecords(db::RecordSet& records, NarrowedTable& reader,
+                                          db::Connection& connection, const QString& table,
+                                          qint64 recordCount, const RecordSteps& steps,
+                                          const std::function<NarrowingOptions()>& optionsNow,
+                                          const std::function<void()>& beforeRecord,
+                                          const RecordTest& test) {
+    int line = steps.first;
     try {
-        // The count arrives while the rows stream; until then the bar stays as it is.
-        qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
         for (qint64 recordNumber = 1; !records.eof(); ++recordNumber) {
-            startTablesAhead(index, connection);
-            line = at("progress");
+            if (beforeRecord) {
+                beforeRecord();
+            }
+            line = steps.progress;
             if (recordCount < 0) {
                 recordCount = records.knownRecordCount();
             }
             setProgress(recordNumber, recordCount);
-            line = at("yield");
+            line = steps.yield;
             if (!yield()) {
                 records.close();
                 return Outcome::Stopped;
             }
-            line = at("criterion");
-            const std::optional<Criterion> criterion = options_.criterion();
-            if (!slot.reader->follow(exactCells(criterion), recordNumber, records, connection,
-                                     [this] { return yield(); })) {
+            line = steps.test;
+            const NarrowingOptions options = optionsNow();
+            if (!reader.follow(options, recordNumber, records, connection,
+                               [this] { return yield(); })) {
                 records.close();
                 return Outcome::Stopped;
             }
             if (records.eof()) {
                 break;  // the table lost records since it was opened
             }
-            if (criterion) {
-                const int fields = slot.namer.searchedFields();
-                for (int field = 0; field < fields; ++field) {
-                    line = at("testField");
-                    bool isNull = false;
-                    const QStringView text = valueText(
-                        records, field, &isNull, rawDecides(*criterion, records.fieldKind(field)));
-                    if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode,
-                                            userText_, &resultText_, &pattern_)) {
-                        line = at("appendHit");
-                        // Null database outside the all-databases search: no "Database" cell.
-                        appendHit({resultText_, table, recordNumber, field,
-                                   request_.allDatabases ? QStringView(database) : QStringView(),
-                                   slot.namer.keyOf(records, recordNumber),
-                                   records.fieldName(field), isNull});
-                    }
-                }
-            }
-            line = at("nextRecord");
+            test(records, recordNumber, options, line);
+            line = steps.next;
             records.moveNext();
         }
     } catch (const std::exception& failure) {
@@ -685,7 +712,6 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
             return outcome;
         }
     }
-    report_.step(at("closeTable"), [&] { records.close(); });
     return Outcome::Finished;
 }
 
@@ -780,40 +806,21 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         });
     }
 
-    int line = at("tableProgress");
-    try {
-        for (qint64 recordNumber = 1; !selection.eof(); ++recordNumber) {
-            line = at("tableProgress");
-            if (recordCount < 0) {
-                recordCount = selection.knownRecordCount();
-            }
-            setProgress(recordNumber, recordCount);
-            line = at("tableYield");
-            if (!yield()) {
-                return Outcome::Stopped;
-            }
-            line = at("tableTest");
-            const NarrowingOptions options = optionsNow();
-            if (!reader.follow(options, recordNumber, selection, connection,
-                               [this] { return yield(); })) {
-                return Outcome::Stopped;
-            }
-            if (selection.eof()) {
-                break;  // the table lost records since it was opened
-            }
-            if (options.display == DisplayMode::EntireRow) {
-                testEntireRow(selection, recordNumber, options.criterion);
-            } else if (options.display == DisplayMode::ExactCells) {
-                testExactCells(selection, recordNumber, layoutColumns, options.criterion);
-            }
-            line = at("tableNextRecord");
-            selection.moveNext();
+    const auto test = [&](db::RecordSet& record, qint64 recordNumber,
+                          const NarrowingOptions& options, int&) {
+        if (options.display == DisplayMode::EntireRow) {
+            testEntireRow(record, recordNumber, options.criterion);
+        } else if (options.display == DisplayMode::ExactCells) {
+            testExactCells(record, recordNumber, layoutColumns, options.criterion);
         }
-    } catch (const std::exception& failure) {
-        const Outcome outcome = readFailed(failure, line, request_.table);
-        if (outcome != Outcome::Finished) {
-            return outcome;  // both record sets close as they go
-        }
+    };
+    const Outcome outcome =
+        readRecords(selection, reader, connection, request_.table, recordCount,
+                    RecordSteps{at("tableProgress"), at("tableProgress"), at("tableYield"),
+                                at("tableTest"), at("tableNextRecord")},
+                    optionsNow, {}, test);
+    if (outcome != Outcome::Finished) {
+        return outcome;  // the layout closes with the run
     }
     report_.step(at("closeSelection"), [&] { selection.close(); });
     report_.step(at("closeLayout"), [&] { layout.close(); });

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace fs {
 
 class HitSink;
+class NarrowedTable;
 class SearchFeedback;
 namespace db {
 class Connection;
@@ -78,6 +80,26 @@ private:
     QStringList listNames(const QString& statement, db::Connection& connection);
     // Table `index` of the tables being searched.
     Outcome searchTable(int index, db::Connection& connection);
+    // The statements of a kind of search's record loop, as the error report numbers them: before
+    // the first record, then for each record's progress, yield, options and test, and move on.
+    struct RecordSteps {
+        int first;
+        int progress;
+        int yield;
+        int test;
+        int next;
+    };
+    // What a kind of search does with each record it tests; `line` is the statement it is at.
+    using RecordTest = std::function<void(db::RecordSet& records, qint64 recordNumber,
+                                          const NarrowingOptions& options, int& line)>;
+    // The one record loop of every kind of search: each record of `records` (of `table`, read
+    // by `reader`), after `beforeRecord`, with the progress, a yield and the options of the
+    // moment, to `test`; until the last record, a stop or a failure (reported; Finished when the
+    // search goes on with its next table). `recordCount` is the count known before the first.
+    Outcome readRecords(db::RecordSet& records, NarrowedTable& reader, db::Connection& connection,
+                        const QString& table, qint64 recordCount, const RecordSteps& steps,
+                        const std::function<NarrowingOptions()>& optionsNow,
+                        const std::function<void()>& beforeRecord, const RecordTest& test);
     // Sends the statement of table `index`; `ahead` of its turn, a failure to get a session for
     // it waits for the turn (see the definition).
     void startTable(int index, db::Connection& connection, bool ahead);
