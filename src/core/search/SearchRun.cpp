@@ -633,28 +633,14 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
     startTablesAhead(index, connection);
     // The count arrives while the rows stream; until then the bar stays as it is.
     const qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
-    // Null database outside the all-databases search: no "Database" cell.
-    const QStringView hitDatabase = request_.allDatabases ? QStringView(database) : QStringView();
+    // Null database outside the all-databases search: no "Database" cell. A field's column is
+    // its index.
+    const CellHits cells{
+        &slot.namer, table,           request_.allDatabases ? QStringView(database) : QStringView(),
+        nullptr,     at("testField"), at("appendHit")};
     const auto test = [&](db::RecordSet& record, qint64 recordNumber,
                           const NarrowingOptions& options, int& line) {
-        if (!options.criterion) {
-            return;
-        }
-        const Criterion criterion = *options.criterion;
-        const int fields = slot.namer.searchedFields();
-        for (int field = 0; field < fields; ++field) {
-            line = at("testField");
-            bool isNull = false;
-            const QStringView text =
-                valueText(record, field, &isNull, rawDecides(criterion, record.fieldKind(field)));
-            if (criteria::testValue(criterion, {isNull, text}, request_.compareMode, userText_,
-                                    &resultText_, &pattern_)) {
-                line = at("appendHit");
-                appendHit({resultText_, table, recordNumber, field, hitDatabase,
-                           slot.namer.keyOf(record, recordNumber), record.fieldName(field),
-                           isNull});
-            }
-        }
+        testExactCells(record, recordNumber, options.criterion, cells, line);
     };
     const Outcome outcome = readRecords(
         records, *slot.reader, connection, table, recordCount,
@@ -806,12 +792,14 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         });
     }
 
+    // No "Table Name" or "Database" cell; a field's column is its place in the table.
+    const CellHits cells{&namer_, QStringView(), QStringView(), &layoutColumns, 0, 0};
     const auto test = [&](db::RecordSet& record, qint64 recordNumber,
-                          const NarrowingOptions& options, int&) {
+                          const NarrowingOptions& options, int& line) {
         if (options.display == DisplayMode::EntireRow) {
             testEntireRow(record, recordNumber, options.criterion);
         } else if (options.display == DisplayMode::ExactCells) {
-            testExactCells(record, recordNumber, layoutColumns, options.criterion);
+            testExactCells(record, recordNumber, options.criterion, cells, line);
         }
     };
     const Outcome outcome =
@@ -827,21 +815,28 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     return Outcome::Finished;
 }
 
-void SearchRun::testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                               const std::vector<int>& layoutColumns,
-                               std::optional<Criterion> criterion) {
+void SearchRun::testExactCells(db::RecordSet& records, qint64 recordNumber,
+                               std::optional<Criterion> criterion, const CellHits& hits,
+                               int& line) {
     if (!criterion) {
         return;
     }
-    for (int field = 0; field < searchedFields_; ++field) {
+    const int fields = hits.namer->searchedFields();
+    for (int field = 0; field < fields; ++field) {
+        if (hits.testLine != 0) {
+            line = hits.testLine;
+        }
         bool isNull = false;
-        const QStringView text = valueText(selection, field, &isNull,
-                                           rawDecides(*criterion, selection.fieldKind(field)));
+        const QStringView text =
+            valueText(records, field, &isNull, rawDecides(*criterion, records.fieldKind(field)));
         if (criteria::testValue(*criterion, {isNull, text}, request_.compareMode, userText_,
                                 &resultText_, &pattern_)) {
-            appendHit({resultText_, QStringView(), recordNumber, layoutColumns[size_t(field)],
-                       QStringView(), namer_.keyOf(selection, recordNumber),
-                       selection.fieldName(field), isNull});
+            if (hits.hitLine != 0) {
+                line = hits.hitLine;
+            }
+            const int column = hits.columns ? (*hits.columns)[size_t(field)] : field;
+            appendHit({resultText_, hits.table, recordNumber, column, hits.database,
+                       hits.namer->keyOf(records, recordNumber), records.fieldName(field), isNull});
         }
     }
 }

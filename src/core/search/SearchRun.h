@@ -109,9 +109,21 @@ private:
     TableSlot& slotOf(int index);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
-    void testExactCells(db::RecordSet& selection, qint64 recordNumber,
-                        const std::vector<int>& layoutColumns,
-                        std::optional<criteria::Criterion> criterion);
+    // Where the exact cells of a record's hits are shown: the namer of its rows, the "Table
+    // Name" and "Database" cells (null: none), each field's "Column" (null: its index), and the
+    // statements testing a field and adding a hit are reported under (0: the test's own).
+    struct CellHits {
+        RowNamer* namer;
+        QStringView table;
+        QStringView database;
+        const std::vector<int>* columns;
+        int testLine;
+        int hitLine;
+    };
+    // Each searched field of the record that passes `criterion` becomes a hit.
+    void testExactCells(db::RecordSet& records, qint64 recordNumber,
+                        std::optional<criteria::Criterion> criterion, const CellHits& hits,
+                        int& line);
     void testEntireRow(db::RecordSet& selection, qint64 recordNumber,
                        std::optional<criteria::Criterion> criterion);
     // `table` quoted, after the quoted database of the tables being searched if it has one.
