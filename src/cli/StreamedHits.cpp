@@ -67,7 +67,13 @@ void StreamedHits::flushJson() {
     const size_t size = size_t(jsonOut_.size());
     const bool written =
         std::fwrite(jsonOut_.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
-    jsonOut_.resize(0);
+    // A line of a huge value leaves no huge buffer behind.
+    constexpr qsizetype kKeptCapacity = 1024 * 1024;
+    if (jsonOut_.capacity() > kKeptCapacity) {
+        jsonOut_ = QByteArray();
+    } else {
+        jsonOut_.resize(0);
+    }
     if (!written) {
         complain_(QStringLiteral("cannot write the hits to standard output: ") +
                   QString::fromLocal8Bit(std::strerror(errno)));

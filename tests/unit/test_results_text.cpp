@@ -48,6 +48,10 @@ private Q_SLOTS:
         QTest::newRow("letters and a pair") << (QString("Zürich ") + emoji) << QString()
                                             << (QByteArray("\"Z\xc3\xbcrich \xf0\x9f\x98\x80\""))
                                             << QByteArray("\"Z\\u00fcrich \\ud83d\\ude00\"");
+        // A pair across the end of the 4,096 units the writer makes room for at a time.
+        QTest::newRow("long value") << (QString(4095, 'a') + emoji) << QString()
+                                    << ('"' + QByteArray(4095, 'a') + "\xf0\x9f\x98\x80\"")
+                                    << ('"' + QByteArray(4095, 'a') + "\\ud83d\\ude00\"");
         QTest::newRow("unpaired surrogates")
             << (QString(QChar(0xD800)) + "a" + QChar(0xDC00)) << QString("\uFFFDa\uFFFD")
             << QByteArray(

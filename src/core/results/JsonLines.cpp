@@ -1,38 +1,46 @@
 #include "core/results/JsonLines.h"
 
 #include <QChar>
+#include <algorithm>
+#include <charconv>
 
 namespace fs {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendEscape(char16_t unit, QByteArray& out) {
-    const char escape[] = {'\\',
-                           'u',
-                           kHex[(unit >> 12) & 0xF],
-                           kHex[(unit >> 8) & 0xF],
-                           kHex[(unit >> 4) & 0xF],
-                           kHex[unit & 0xF]};
-    out.append(escape, sizeof escape);
+// The writers below put their bytes at `at` and return where they end; appendString makes the
+// room first, so that a value's characters cost no call into QByteArray each.
+char* putEscape(char16_t unit, char* at) {
+    *at++ = '\\';
+    *at++ = 'u';
+    *at++ = kHex[(unit >> 12) & 0xF];
+    *at++ = kHex[(unit >> 8) & 0xF];
+    *at++ = kHex[(unit >> 4) & 0xF];
+    *at++ = kHex[unit & 0xF];
+    return at;
 }
 
-void appendUtf8(char32_t code, QByteArray& out) {
-    if (code < 0x80) {
-        out.append(char(code));
-    } else if (code < 0x800) {
-        out.append(char(0xC0 | (code >> 6)));
-        out.append(char(0x80 | (code & 0x3F)));
+char* putUtf8(char32_t code, char* at) {
+    if (code < 0x800) {
+        *at++ = char(0xC0 | (code >> 6));
     } else if (code < 0x10000) {
-        out.append(char(0xE0 | (code >> 12)));
-        out.append(char(0x80 | ((code >> 6) & 0x3F)));
-        out.append(char(0x80 | (code & 0x3F)));
+        *at++ = char(0xE0 | (code >> 12));
+        *at++ = char(0x80 | ((code >> 6) & 0x3F));
     } else {
-        out.append(char(0xF0 | (code >> 18)));
-        out.append(char(0x80 | ((code >> 12) & 0x3F)));
-        out.append(char(0x80 | ((code >> 6) & 0x3F)));
-        out.append(char(0x80 | (code & 0x3F)));
+        *at++ = char(0xF0 | (code >> 18));
+        *at++ = char(0x80 | ((code >> 12) & 0x3F));
+        *at++ = char(0x80 | ((code >> 6) & 0x3F));
     }
+    *at++ = char(0x80 | (code & 0x3F));
+    return at;
+}
+
+// A number's digits, without the allocation QByteArray::number makes for every hit.
+void appendNumber(qint64 value, QByteArray& out) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr - digits);
 }
 
 // Characters that stay as they are in every output: printable ASCII but the two JSON quotes.
@@ -51,54 +59,55 @@ quint32 JsonLines::addNaming(const RowNaming& naming) {
 }
 
 void JsonLines::appendString(QStringView text, QByteArray& out) const {
-    out.append('"');
+    // Room is made a slice of the text at a time, for the most a UTF-16 unit can take (an
+    // escape of six bytes), so that a long value needs only a little more than its own size.
+    constexpr qsizetype kSlice = 4096;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (plainAscii(unit)) {
-            out.append(char(unit));
-            continue;
-        }
-        switch (unit) {
-            case u'"':
-                out.append("\\\"", 2);
+    out.append('"');
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype end = std::min(size, i + kSlice);
+        const qsizetype start = out.size();
+        // Six more for the second half of a pair that starts at the slice's last unit.
+        out.resize(start + 6 * (end - i) + 6);
+        char* const begin = out.data() + start;
+        char* at = begin;
+        for (; i < end; ++i) {
+            const char16_t unit = text[i].unicode();
+            if (plainAscii(unit)) {
+                *at++ = char(unit);
                 continue;
-            case u'\\':
-                out.append("\\\\", 2);
-                continue;
-            case u'\n':
-                out.append("\\n", 2);
-                continue;
-            case u'\r':
-                out.append("\\r", 2);
-                continue;
-            case u'\t':
-                out.append("\\t", 2);
-                continue;
-            default:
-                break;
-        }
-        char32_t code = unit;
-        if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
-        } else if (QChar::isSurrogate(unit)) {
-            code = QChar::ReplacementCharacter;
-        }
-        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-        const bool separator = code == 0x2028 || code == 0x2029;
-        if (asciiOnly_ || control || separator) {
-            if (code >= 0x10000) {
-                appendEscape(QChar::highSurrogate(code), out);
-                appendEscape(QChar::lowSurrogate(code), out);
-            } else {
-                appendEscape(char16_t(code), out);
             }
-        } else {
-            appendUtf8(code, out);
+            const char shortEscape = unit == u'"'    ? '"'
+                                     : unit == u'\\' ? '\\'
+                                     : unit == u'\n' ? 'n'
+                                     : unit == u'\r' ? 'r'
+                                     : unit == u'\t' ? 't'
+                                                     : '\0';
+            if (shortEscape != '\0') {
+                *at++ = '\\';
+                *at++ = shortEscape;
+                continue;
+            }
+            char32_t code = unit;
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+                ++i;  // the pair's second half
+            } else if (QChar::isSurrogate(unit)) {
+                code = QChar::ReplacementCharacter;
+            }
+            const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+            const bool separator = code == 0x2028 || code == 0x2029;
+            if (!asciiOnly_ && !control && !separator) {
+                at = putUtf8(code, at);
+            } else if (code >= 0x10000) {
+                at = putEscape(QChar::highSurrogate(code), at);
+                at = putEscape(QChar::lowSurrogate(code), at);
+            } else {
+                at = putEscape(char16_t(code), at);
+            }
         }
-        if (code >= 0x10000) {
-            ++i;  // the pair's second half
-        }
+        out.resize(start + (at - begin));
     }
     out.append('"');
 }
@@ -110,7 +119,7 @@ void JsonLines::appendPlace(QStringView database, QStringView table, qint64 row,
     out.append(R"(,"table":)");
     appendString(table.isNull() ? QStringView(table_) : table, out);
     out.append(R"(,"row":)");
-    out.append(QByteArray::number(row));
+    appendNumber(row, out);
 }
 
 void JsonLines::appendKey(const RowKey& key, QByteArray& out) const {
@@ -136,7 +145,11 @@ void JsonLines::appendKey(const RowKey& key, QByteArray& out) const {
 void JsonLines::appendHit(const Hit& hit, QByteArray& out) const {
     appendPlace(hit.database, hit.table, hit.row, out);
     out.append(R"(,"column":)");
-    out.append(hit.column == Hit::kNoColumn ? QByteArray("null") : QByteArray::number(hit.column));
+    if (hit.column == Hit::kNoColumn) {
+        out.append("null");
+    } else {
+        appendNumber(hit.column, out);
+    }
     out.append(R"(,"field":)");
     appendString(hit.field, out);
     out.append(R"(,"value":)");
@@ -172,9 +185,9 @@ void JsonLines::appendRow(const QStringView* texts, const quint8* nulls, qsizety
 
 void JsonLines::appendSummary(const Summary& summary, QByteArray& out) {
     out.append(R"({"type":"summary","hits":)");
-    out.append(QByteArray::number(summary.hits));
+    appendNumber(summary.hits, out);
     out.append(R"(,"tables":)");
-    out.append(QByteArray::number(summary.tables));
+    appendNumber(summary.tables, out);
     out.append(R"(,"stopped":)");
     out.append(summary.stopped ? "true" : "false");
     out.append(R"(,"seconds":)");
