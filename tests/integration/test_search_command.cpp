@@ -119,18 +119,6 @@ int running(const fs::ConnectionProfile& login, const QString& prefix) {
     return rows.field(0).text.toInt();
 }
 
-// The server's text of `table`.`field` in the row whose `column` is `value`, or null for NULL.
-QJsonValue serverValue(const QString& database, const QString& table, const QString& field,
-                       const QString& column, const QString& value) {
-    fs::db::Connection connection;
-    connection.open(BuildConnectionString(TestServer::adminProfile(database)));
-    fs::db::RecordSet rows = connection.execute(
-        "SELECT " + TestServer::quoted(field) + " FROM " + TestServer::quoted(table) + " WHERE " +
-        TestServer::quoted(column) + " = " + TestServer::literal(value));
-    const fs::db::FieldValue found = rows.field(0);
-    return found.isNull ? QJsonValue() : QJsonValue(found.text.toString());
-}
-
 // The lines of `--json` against the window's list of the same search: one line per row with the
 // same cells, each field the one at its column, each key naming a row that holds the value; then
 // the summary.
@@ -144,6 +132,14 @@ void compareJsonWithList(const QByteArray& out, const fs::ResultsModel& list,
     QCOMPARE(summary["hits"].toInteger(), list.rowTotal());
     QCOMPARE(summary["stopped"].toBool(true), false);
     QVERIFY(summary["tables"].toInt() >= 1 && summary["seconds"].isDouble());
+    fs::db::Connection connection;
+    connection.open(BuildConnectionString(TestServer::adminProfile(database)));
+    // The first value the server gives for `statement`, null for NULL.
+    const auto serverValue = [&connection](const QString& statement) {
+        fs::db::RecordSet rows = connection.execute(statement);
+        const fs::db::FieldValue found = rows.field(0);
+        return found.isNull ? QJsonValue() : QJsonValue(found.text.toString());
+    };
     for (qsizetype row = 0; row < lines.size(); ++row) {
         QJsonParseError error;
         const QJsonObject hit = QJsonDocument::fromJson(lines[row], &error).object();
@@ -168,25 +164,27 @@ void compareJsonWithList(const QByteArray& out, const fs::ResultsModel& list,
         if (list.columns()[1].header != "Database") {
             QCOMPARE(hit["database"].toString(), database);
         }
+        const QString schema = TestServer::literal(hit["database"].toString());
         if (hit.contains("field")) {
             // The all-tables search counts its columns from 0, the one-table search from 1.
-            fs::db::Connection connection;
-            connection.open(BuildConnectionString(TestServer::adminProfile(database)));
-            fs::db::RecordSet position = connection.execute(
-                "SELECT ORDINAL_POSITION FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
-                TestServer::literal(hit["database"].toString()) +
-                " AND TABLE_NAME = " + TestServer::literal(table) +
-                " AND COLUMN_NAME = " + TestServer::literal(hit["field"].toString()));
-            QCOMPARE(position.field(0).text.toInt(), hit["column"].toInt() + (allTables ? 1 : 0));
+            QCOMPARE(
+                serverValue("SELECT ORDINAL_POSITION - 1 FROM information_schema.COLUMNS "
+                            "WHERE TABLE_SCHEMA = " +
+                            schema + " AND TABLE_NAME = " + TestServer::literal(table) +
+                            " AND COLUMN_NAME = " + TestServer::literal(hit["field"].toString())),
+                QJsonValue(QString::number(hit["column"].toInt() - (allTables ? 0 : 1))));
         }
         const QJsonObject key = hit["key"].toObject();
         for (auto part = key.begin(); part != key.end(); ++part) {
             const QString field =
                 hit.contains("field") ? hit["field"].toString() : values.begin().key();
             const QJsonValue value = hit.contains("field") ? hit["value"] : values.begin().value();
-            QCOMPARE(serverValue(hit["database"].toString(), table, field, part.key(),
-                                 part.value().toString()),
-                     value);
+            QCOMPARE(
+                serverValue("SELECT " + TestServer::quoted(field) + " FROM " +
+                            TestServer::quoted(hit["database"].toString()) + '.' +
+                            TestServer::quoted(table) + " WHERE " + TestServer::quoted(part.key()) +
+                            " = " + TestServer::literal(part.value().toString())),
+                value);
         }
     }
 }

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, written);
         QFETCH(QByteArray, ascii);
         for (const bool asciiOnly : {false, true}) {
-            const fs::JsonLines lines(QString(), QString(), asciiOnly);
+            fs::JsonLines lines(QString(), QString(), asciiOnly);
             QByteArray out;
             lines.appendHit({value, u"t", 1, 0, u"d", {}, u"f", false}, out);
             const QByteArray expected = asciiOnly || written.isEmpty() ? ascii : written;

@@ -3,7 +3,6 @@
 #include <mysql.h>
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <thread>
 #include <utility>
 
@@ -186,11 +185,11 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     RowStream::Starter starter = [session, text = statement.toUtf8()] {
         RowStream::Start start;
         session->send(text);
-        start.result = session->useResult().release();  // the stream frees it
+        start.result = session->useResult();
         if (!start.result) {
             return start;  // a statement without rows
         }
-        start.fields = describe(start.result);
+        start.fields = describe(start.result.get());
         return start;
     };
     try {

@@ -54,9 +54,8 @@ void RowStream::run(const Starter& starter) {
         wake_.notify_one();
         return;
     }
-    result_ = start.result;
+    result_ = std::move(start.result);
     fields_ = int(start.fields.size());
-    start.result = nullptr;  // the stream's own from here on
     {
         std::lock_guard lock(mutex_);
         start_ = std::move(start);
@@ -105,7 +104,7 @@ RowStream::Chunk* RowStream::startChunk(size_t bytesNeeded) {
 }
 
 void RowStream::read() {
-    MYSQL_RES* result = result_;
+    MYSQL_RES* result = result_.get();
     Chunk* chunk = nullptr;
     while (!stopRequested_.load(std::memory_order_relaxed)) {
         MYSQL_ROW row = mysql_fetch_row(result);
@@ -170,10 +169,7 @@ void RowStream::finish(Chunk* last) {
     const bool complete = !failure;
     // Freed before the session is handed back: a complete result frees at once, and a stopped
     // one finds its socket shut.
-    if (result_) {
-        mysql_free_result(result_);
-        result_ = nullptr;
-    }
+    result_.reset();
     if (last) {
         last->sealed.store(true);
     }

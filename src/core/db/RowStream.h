@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "core/db/Error.h"
+#include "core/db/Session.h"
 #include "core/db/ValueKind.h"
 #include "core/db/WaitHook.h"
 
-struct st_mysql_res;
-
 namespace fs::db {
-
-class Session;
 
 // The rows of one result as the server sends them. A reader thread copies them, a few hundred
 // at a time, into chunks (one byte buffer and one offset table each, reused), and the consumer
@@ -38,10 +35,10 @@ public:
         ValueKind kind = ValueKind::Text;
         bool singlePrecision = false;  // FLOAT, whose digits name a float rather than a double
     };
-    // How a result began: the result itself (from mysql_use_result, freed by the stream; null
-    // for a statement without rows) and its fields.
+    // How a result began: the result itself (Session::useResult, the stream's from then on;
+    // null for a statement without rows) and its fields.
     struct Start {
-        st_mysql_res* result = nullptr;
+        Session::Result result;
         std::vector<Described> fields;
     };
     // Sends the statement and returns its start; throws Error. Runs on the reader thread, so a
@@ -108,7 +105,7 @@ private:
     bool ready() const;  // with mutex_ held: the consumer need not wait
 
     std::shared_ptr<Session> session_;
-    st_mysql_res* result_ = nullptr;
+    Session::Result result_;
     int fields_ = 0;
     std::atomic<qint64> rowsRead_ = 0;
     std::atomic<bool> finishedFlag_ = false;

@@ -112,13 +112,19 @@ void JsonLines::appendString(QStringView text, QByteArray& out) const {
     out.append('"');
 }
 
-void JsonLines::appendPlace(QStringView database, QStringView table, qint64 row,
-                            QByteArray& out) const {
-    out.append(R"({"type":"hit","database":)");
-    appendString(database.isNull() ? QStringView(database_) : database, out);
-    out.append(R"(,"table":)");
-    appendString(table.isNull() ? QStringView(table_) : table, out);
-    out.append(R"(,"row":)");
+void JsonLines::appendPlace(QStringView database, QStringView table, qint64 row, QByteArray& out) {
+    const QStringView hitDatabase = database.isNull() ? QStringView(database_) : database;
+    const QStringView hitTable = table.isNull() ? QStringView(table_) : table;
+    if (place_.isEmpty() || hitDatabase != placeDatabase_ || hitTable != placeTable_) {
+        placeDatabase_ = hitDatabase.toString();
+        placeTable_ = hitTable.toString();
+        place_ = R"({"type":"hit","database":)";
+        appendString(hitDatabase, place_);
+        place_.append(R"(,"table":)");
+        appendString(hitTable, place_);
+        place_.append(R"(,"row":)");
+    }
+    out.append(place_);
     appendNumber(row, out);
 }
 
@@ -142,7 +148,7 @@ void JsonLines::appendKey(const RowKey& key, QByteArray& out) const {
     out.append('}');
 }
 
-void JsonLines::appendHit(const Hit& hit, QByteArray& out) const {
+void JsonLines::appendHit(const Hit& hit, QByteArray& out) {
     appendPlace(hit.database, hit.table, hit.row, out);
     out.append(R"(,"column":)");
     if (hit.column == Hit::kNoColumn) {
@@ -163,7 +169,7 @@ void JsonLines::appendHit(const Hit& hit, QByteArray& out) const {
 }
 
 void JsonLines::appendRow(const QStringView* texts, const quint8* nulls, qsizetype count,
-                          const RowKey& key, QByteArray& out) const {
+                          const RowKey& key, QByteArray& out) {
     appendPlace(QStringView(), QStringView(), key.record, out);
     out.append(R"(,"values":{)");
     for (qsizetype i = 0; i < count; ++i) {

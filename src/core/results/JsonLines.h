@@ -30,11 +30,11 @@ public:
 
     // {"type":"hit","database":…,"table":…,"row":N,"column":N|null,"field":…,"value":…|null,
     //  "key":{…}} and a line end, appended to `out`.
-    void appendHit(const Hit& hit, QByteArray& out) const;
+    void appendHit(const Hit& hit, QByteArray& out);
     // The same for an entire row, with "values" (each field's text, or null) in place of
     // "column", "field" and "value". `nulls[i]` is non-zero where value i is NULL.
     void appendRow(const QStringView* texts, const quint8* nulls, qsizetype count,
-                   const RowKey& key, QByteArray& out) const;
+                   const RowKey& key, QByteArray& out);
 
     struct Summary {
         qint64 hits = 0;
@@ -46,7 +46,7 @@ public:
     static void appendSummary(const Summary& summary, QByteArray& out);
 
 private:
-    void appendPlace(QStringView database, QStringView table, qint64 row, QByteArray& out) const;
+    void appendPlace(QStringView database, QStringView table, qint64 row, QByteArray& out);
     void appendKey(const RowKey& key, QByteArray& out) const;
     void appendString(QStringView text, QByteArray& out) const;
 
@@ -54,6 +54,10 @@ private:
     QString table_;
     bool asciiOnly_;
     QStringList headers_;
+    // The line's start up to "row", escaped once for the table whose hits come now.
+    QString placeDatabase_;
+    QString placeTable_;
+    QByteArray place_;
     std::vector<RowNaming> namings_;
 };
 
