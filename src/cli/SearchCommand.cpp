@@ -22,6 +22,7 @@
 #include "core/results/ResultsText.h"
 #include "core/results/RowSelect.h"
 #include "core/search/SearchRun.h"
+#include "core/search/SearchThread.h"
 #include "core/settings/SettingsStore.h"
 #include "keyring/DesktopKeyring.h"
 
@@ -214,7 +215,7 @@ int search(const SearchArguments& arguments) {
     // Only the aligned text on standard output needs the hits kept.
     ResultsModel kept;
     StreamedHits hits(arguments.quiet || arguments.json ? nullptr : &kept, complain);
-    SearchRun* running = nullptr;
+    SearchThread* running = nullptr;
     if (arguments.json) {
         // Once standard output fails, nothing more that is found can be written.
         hits.writeJson(profile.database, arguments.table.value_or(QString()),
@@ -237,11 +238,14 @@ int search(const SearchArguments& arguments) {
     {
         const StopSignals stopSignals;
         TerminalFeedback feedback(isTerminal(STDERR_FILENO));
-        SearchRun run(request, options, hits, feedback);
+        // The run works on its own thread, as the window's does; this one waits for it.
+        SearchThread run(request, options, hits, feedback);
         feedback.attach(&run);
         running = &run;
-        outcome = run.execute();
+        run.start();
+        run.wait();
         running = nullptr;
+        outcome = run.outcome();
         runFailures = feedback.failureCount();
         signal = StopSignals::caught();
         tablesSearched = run.tablesSearched();

@@ -1,8 +1,11 @@
 #include "cli/TerminalFeedback.h"
 
+#include "core/search/SearchThread.h"
+
 #include "cli/StopSignals.h"
 #include "cli/Terminal.h"
 #include "core/search/SearchRun.h"
+#include "core/search/SearchThread.h"
 
 namespace fs::cli {
 

@@ -6,7 +6,7 @@
 #include "core/search/SearchFeedback.h"
 
 namespace fs {
-class SearchRun;
+class SearchThread;
 }
 
 namespace fs::cli {
@@ -18,8 +18,8 @@ public:
     explicit TerminalFeedback(bool showProgress) : showProgress_(showProgress) {}
     ~TerminalFeedback() override { clearProgress(); }
 
-    // The run a signal stops.
-    void attach(SearchRun* run) { run_ = run; }
+    // The run a signal stops; before it starts.
+    void attach(SearchThread* run) { run_ = run; }
     int failureCount() const { return failures_; }
 
     std::optional<QString> askUserText(const QString& prompt) override;
@@ -39,7 +39,7 @@ private:
     void clearProgress();
 
     bool showProgress_;
-    SearchRun* run_ = nullptr;
+    SearchThread* run_ = nullptr;
     bool stopAsked_ = false;
     QString table_;
     int percent_ = 0;

@@ -1,10 +1,12 @@
 #include "core/ProgramEnd.h"
 
 #include <QCoreApplication>
+#include <atomic>
 
 namespace fs {
 namespace {
-bool ending = false;
+// Read by a search on its own thread.
+std::atomic<bool> ending = false;
 }
 
 void endProgram() {

@@ -57,7 +57,7 @@ private Q_SLOTS:
             earlier = window.results().rowTotal();
         }
         const qint64 heldBefore = window.results().bytesHeld();
-        fs::test::startButton(window)->click();
+        fs::test::runSearch(window);
 
         const qsizetype kept = window.results().rowTotal() - earlier;
         QVERIFY2(kept > 0 && kept < kRecords, qPrintable(QString::number(kept)));

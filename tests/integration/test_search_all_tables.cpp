@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -28,13 +29,19 @@ using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
 using fs::test::clearButton;
+using fs::test::copyButton;
+using fs::test::criterionChooser;
 using fs::test::databaseEdit;
 using fs::test::entireRowOption;
+using fs::test::exactCellOption;
 using fs::test::fieldList;
 using fs::test::nextButton;
 using fs::test::passwordEdit;
 using fs::test::progressBar;
 using fs::test::resultsView;
+using fs::test::runSearch;
+using fs::test::saveCommaDelimitedButton;
+using fs::test::saveTextButton;
 using fs::test::startButton;
 using fs::test::switchDatabaseButton;
 using fs::test::tableChooser;
@@ -66,12 +73,13 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
 
         QList<int> progress;
-        app.ui.onProcessEvents = [&] { progress << progressBar(window)->value(); };
+        QObject::connect(progressBar(window), &QProgressBar::valueChanged,
+                         [&](int value) { progress << value; });
         int rowsShownAtDone = -1;
         app.ui.onMessage = [&](const auto&) {
             rowsShownAtDone = resultsView(window)->model()->rowCount();
         };
-        startButton(window)->click();
+        runSearch(window);
         // The view shows every hit by the time the run says it is done.
         QCOMPARE(rowsShownAtDone, 3);
 
@@ -86,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
         // t1's four records, then t2's two; the empty t3 adds nothing.
-        QCOMPARE(progress, QList<int>({25, 50, 75, 100, 50, 100}));
+        QCOMPARE(progress, QList<int>({25, 50, 75, 100, 50, 100, 0}));
     }
 
     void asksForUserTextAgainOnAnEmptyAnswerAndUsesIt() {
@@ -94,7 +102,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingTextAfter);
         app.ui.promptAnswers = {QString(), QString(), QString("b ")};
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.prompts, QStringList(3, "Enter user-specified character(s): "));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b", "t1", "3", "1"}}));
@@ -106,7 +114,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::MatchingPattern);
         app.ui.promptAnswers = {QString("(b"), QString("^\\w \\w$")};
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.prompts, QStringList(2, "Enter user-specified regular expression: "));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}}));
@@ -124,7 +132,7 @@ private Q_SLOTS:
         window.results().appendRow({"earlier", "t", "1", "0"});
         progressBar(window)->setValue(40);
         app.ui.promptAnswers = {QString(), std::nullopt};
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.prompts.size(), 2);
         QVERIFY(app.ui.messages.isEmpty());
         QCOMPARE(progressBar(window)->value(), 40);
@@ -138,9 +146,9 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingNull);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(window.results().rowTotal(), qsizetype(2));  // t2's second record, both fields
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"", "t2", "2", "0"},
                                      {"", "t2", "2", "1"},
@@ -160,7 +168,7 @@ private Q_SLOTS:
         tableChooser(window)->addItems(
             {"Search all tables", "Search all databases", "t2", "gone", "t1"});
         tableChooser(window)->setCurrentIndex(0);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(
             fs::test::resultRows(window.results()),
             QList<QStringList>(
@@ -210,7 +218,7 @@ private Q_SLOTS:
         fs::chooseRow(*tableChooser(window), fs::kAllDatabasesRow);
         QVERIFY(!entireRowOption(window)->isEnabled());
         chooseCriterion(window, Criterion::ContainingTabs);
-        startButton(window)->click();
+        runSearch(window);
 
         QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Database", "Table Name", "Row", "Column"}));
@@ -280,42 +288,54 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"q r", "Search all tables", "1", "1"}}));
 
         fs::chooseRow(*tableChooser(window), fs::kFirstTableRow);
         QCOMPARE(fs::test::fieldNames(*fieldList(window)), QStringList({"a", "b"}));
         QVERIFY(entireRowOption(window)->isEnabled());
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"q r", "1", "2"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done.", "Done."}));
     }
 
-    void aRunSearchesTheTablesItStartedWithWhenTheDatabaseIsSwitched() {
-        const QString other = TestServer::createDatabase("switched");
-        TestServer::exec(
-            {"CREATE TABLE s1 (a TEXT)", "CREATE TABLE s2 (a TEXT)", "CREATE TABLE s3 (a TEXT)"},
-            other);
+    void onlyStopAndThePerRecordOptionsActOnARun() {
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        bool switched = false;
-        app.ui.onProcessEvents = [&] {
-            if (!switched) {
-                // Before t1's first record: another database, and "Next >" again.
-                switched = true;
-                switchDatabaseButton(window)->click();
-                databaseEdit(*app.login)->setText(other);
-                nextButton(*app.login)->click();
+        const QList<QWidget*> unavailable = {tableChooser(window),    fieldList(window),
+                                             switchDatabaseButton(window), saveTextButton(window),
+                                             saveCommaDelimitedButton(window), copyButton(window),
+                                             clearButton(window)};
+        const QList<QWidget*> available = {startButton(window), criterionChooser(window),
+                                           exactCellOption(window), resultsView(window)};
+        bool checked = false;
+        runSearch(window, [&] {
+            if (checked) {
+                return;
             }
-        };
-        startButton(window)->click();
+            checked = true;
+            for (QWidget* control : unavailable) {
+                QVERIFY2(!control->isEnabled(), control->objectName().toLatin1());
+                // Assistive technology hears it too.
+                QVERIFY(QAccessible::queryAccessibleInterface(control)->state().disabled);
+            }
+            for (QWidget* control : available) {
+                QVERIFY2(control->isEnabled(), control->objectName().toLatin1());
+            }
+            switchDatabaseButton(window)->click();  // does nothing while it is unavailable
+        });
+        QVERIFY(checked);
+        QVERIFY(!app.login->isVisible());
         QCOMPARE(
             fs::test::resultRows(window.results()),
             QList<QStringList>(
                 {{"b b", "t1", "3", "1"}, {"e e", "t1", "3", "4"}, {" lead", "t2", "1", "0"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
+        for (QWidget* control : unavailable) {
+            QVERIFY2(control->isEnabled(), control->objectName().toLatin1());
+        }
     }
 
     void aConnectionThatFailsIsReportedOnceAndEndsTheRunWithoutDone() {
@@ -323,7 +343,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
         passwordEdit(*app.login)->setText("wrong password");
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY(app.ui.messages.at(0).text.contains("Access denied"));
         QVERIFY(app.ui.messages.at(0).text.contains("PushButton1_Click at line 122\r\r"));
@@ -338,28 +358,49 @@ private Q_SLOTS:
         tableChooser(window)->clear();
         tableChooser(window)->addItems({"Search all tables", "Search all databases"});
         chooseCriterion(window, Criterion::NotContainingNull);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
-    void changesDuringTheRunApplyFromTheNextRecord() {
+    void aCriterionChosenDuringTheRunAppliesFromTheNextRecord() {
+        // Every record has a space in `s` and a NULL in `n`; the server pauses before row 2000
+        // (the rows before it, long enough to leave its buffers, on their way), and the
+        // criterion changes while it does.
+        const QString database = TestServer::createDatabase("change");
+        const QString spaced = "a b" + QString(50, u'x');
+        TestServer::exec({"CREATE TABLE r (id INT, s VARCHAR(60), n VARCHAR(10))",
+                          "INSERT INTO r SELECT seq, '" + spaced + "', NULL FROM seq_1_to_3000",
+                          "CREATE VIEW v AS SELECT CONCAT(s, IF(id = 2000, LEFT(SLEEP(1), 0), "
+                          "'')) AS s, n FROM r ORDER BY id"},
+                         database);
         AppFixture app;
-        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
+        fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database));
+        fs::chooseRow(*tableChooser(window), tableChooser(window)->findText("v"));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        int yields = 0;
-        app.ui.onProcessEvents = [&] {
-            ++yields;
-            if (yields == 3) {
-                // Before t1's third record: clear what was found and search for nulls instead.
-                clearButton(window)->click();
+        bool changed = false;
+        runSearch(window, [&] {
+            if (!changed && window.results().rowTotal() > 0) {
+                changed = true;
                 chooseCriterion(window, Criterion::ContainingNull);
             }
-        };
-        startButton(window)->click();
-        // The space hits of t1's third record are not tested any more; t2's null record is.
-        QCOMPARE(fs::test::resultRows(window.results()),
-                 QList<QStringList>({{"", "t2", "2", "0"}, {"", "t2", "2", "1"}}));
+        });
+        QVERIFY(changed);
+        // One hit per record, in order: the spaces up to some record, the NULLs from the next.
+        const QList<QStringList> rows = fs::test::resultRows(window.results());
+        QCOMPARE(rows.size(), 3000);
+        int switchedAt = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].at(1), QString::number(i + 1));
+            const bool space = rows[i] == QStringList({spaced, QString::number(i + 1), "1"});
+            const bool null = rows[i] == QStringList({"", QString::number(i + 1), "2"});
+            QVERIFY2(space || null, qPrintable(rows[i].join(u'|')));
+            if (null && switchedAt == 0) {
+                switchedAt = i + 1;
+            }
+            QVERIFY2(switchedAt == 0 || null, qPrintable(rows[i].join(u'|')));
+        }
+        QVERIFY2(switchedAt > 1, qPrintable(QString::number(switchedAt)));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
     }
 
@@ -367,37 +408,41 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        bool pressed = false;
-        app.ui.onProcessEvents = [&] {
-            if (!pressed) {
-                pressed = true;
+        int presses = 0;
+        // Pressed again at once, while the run logs in.
+        runSearch(window, [&] {
+            if (presses++ == 0) {
                 startButton(window)->click();
             }
-        };
-        startButton(window)->click();
+        });
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
+        QVERIFY(!window.searching());
     }
 
     void aStopEndsTheRunAfterTheCurrentRecordKeepingItsHits_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<bool>("escape");
-        QTest::addColumn<QList<QStringList>>("hits");
-        QTest::newRow("all tables, Escape")
-            << QString() << true
-            << QList<QStringList>({{"a b", "many", "2", "0"}, {"a b", "many", "5", "0"}});
-        QTest::newRow("one table, button")
-            << "many" << false << QList<QStringList>({{"a b", "2", "1"}, {"a b", "5", "1"}});
+        QTest::addColumn<QStringList>("place");  // of each hit, before its row number
+        QTest::addColumn<QString>("column");
+        QTest::newRow("all tables, Escape") << QString() << true << QStringList{"many"} << "0";
+        QTest::newRow("one table, button") << "many" << false << QStringList() << "1";
     }
     void aStopEndsTheRunAfterTheCurrentRecordKeepingItsHits() {
         QFETCH(QString, table);
         QFETCH(bool, escape);
-        QFETCH(QList<QStringList>, hits);
-        // Hits in records 2, 5 and 20 of a long table, and one in the table after it.
+        QFETCH(QStringList, place);
+        QFETCH(QString, column);
+        // Hits in the first 300 records of a long view and in its record 2020, and one in the
+        // table after it; the server pauses before the view's record 301, with the hits before
+        // it long enough to leave its buffers.
         const QString database = TestServer::createDatabase("stop");
-        TestServer::exec({"CREATE TABLE many (a VARCHAR(20))",
-                          "INSERT INTO many SELECT IF(seq IN (2, 5, 20), 'a b', 'ab') "
-                          "FROM seq_1_to_5000",
+        const QString spaced = "a b" + QString(100, u'.');
+        TestServer::exec({"CREATE TABLE many_rows (id INT, a VARCHAR(200))",
+                          "INSERT INTO many_rows SELECT seq, IF(seq <= 300 OR seq = 2020, '" +
+                              spaced + "', 'ab') FROM seq_1_to_5000",
+                          "CREATE VIEW many AS SELECT CONCAT(a, IF(id = 301, LEFT(SLEEP(2), 0), "
+                          "'')) AS a FROM many_rows ORDER BY id",
                           "CREATE TABLE next (a VARCHAR(20))", "INSERT INTO next VALUES ('c d')"},
                          database);
         AppFixture app;
@@ -409,26 +454,35 @@ private Q_SLOTS:
             fs::chooseRow(*tableChooser(window), tableChooser(window)->findText(table));
         }
         QPushButton* button = startButton(window);
-        int yields = 0;
         QString caption;
         QString accessibleName;
-        app.ui.onProcessEvents = [&] {
-            if (++yields == 10) {  // before record 10
+        QElapsedTimer sinceStop;
+        runSearch(window, [&] {
+            // Once hits show, while the server pauses before record 301.
+            if (!sinceStop.isValid() && window.results().rowTotal() >= 50) {
                 caption = button->text();
                 accessibleName =
                     QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+                sinceStop.start();
                 if (escape) {
                     QTest::keyClick(&window, Qt::Key_Escape);
                 } else {
                     button->click();
                 }
             }
-        };
-        button->click();
+        });
+        QVERIFY(sinceStop.isValid());
         QCOMPARE(caption, QString("Stop Searching"));
         QCOMPARE(accessibleName, QString("Stop Searching"));
-        QCOMPARE(yields, 10);  // no record after the stop
-        QCOMPARE(fs::test::resultRows(window.results()), hits);
+        // The pause is given up, not waited out, and no record after it is tested: the hits are
+        // those of the first records, in order.
+        QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+        const QList<QStringList> rows = fs::test::resultRows(window.results());
+        QVERIFY2(rows.size() >= 50 && rows.size() <= 300, qPrintable(QString::number(rows.size())));
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i], QStringList({spaced}) + place +
+                                  QStringList({QString::number(i + 1), column}));
+        }
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.first().text, QString("Search stopped."));
         QCOMPARE(app.ui.messages.first().title, QString("Fieldsifter"));
@@ -456,27 +510,25 @@ private Q_SLOTS:
         // b's first row takes two seconds, even when its statement goes out while a is read, and
         // the server stops answering at a's last record, so opening b waits for it.
         bool frozen = false;
-        app.ui.onProcessEvents = [&] {
+        QElapsedTimer sinceStop;
+        bool thawed = false;
+        runSearch(window, [&] {
             if (!frozen && progressBar(window)->value() == 100) {
                 frozen = true;
                 server.signal(SIGSTOP);
-            }
-        };
-        int waitsAfterStop = -1;
-        app.ui.onWait = [&] {
-            if (!frozen) {
-                return;
-            }
-            if (waitsAfterStop < 0) {
-                waitsAfterStop = 0;
+                sinceStop.start();
                 startButton(window)->click();
-            } else if (++waitsAfterStop == 250) {
+            } else if (frozen && !thawed && sinceStop.elapsed() > 5000) {
+                thawed = true;
                 server.signal(SIGCONT);  // a run that ignored the stop can end
             }
-        };
-        startButton(window)->click();
+        });
+        if (!thawed) {
+            server.signal(SIGCONT);
+        }
         QVERIFY(frozen);
-        QCOMPARE(waitsAfterStop, 0);  // the wait the stop came in was the last
+        // The wait the stop came in was given up while the server still did not answer.
+        QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"y y", "a", "2", "0"}}));
@@ -495,16 +547,16 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         // The server takes the run's login but never greets it.
         server.signal(SIGSTOP);
-        int waits = 0;
-        app.ui.onWait = [&] {
-            if (++waits == 1) {
-                QCOMPARE(startButton(window)->text(), QString("Stop Searching"));
+        QElapsedTimer sinceStop;
+        runSearch(window, [&] {
+            if (!sinceStop.isValid() && startButton(window)->text() == "Stop Searching") {
+                sinceStop.start();
                 startButton(window)->click();
             }
-        };
-        startButton(window)->click();
+        });
         server.signal(SIGCONT);
-        QCOMPARE(waits, 1);
+        QVERIFY(sinceStop.isValid());
+        QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
         QCOMPARE(startButton(window)->text(), QString("Start Searching"));
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
@@ -514,14 +566,13 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        int yields = 0;
-        app.ui.onProcessEvents = [&] {
-            if (++yields == 2) {
+        bool closed = false;
+        runSearch(window, [&] {
+            if (!std::exchange(closed, true)) {
                 window.close();
             }
-        };
-        startButton(window)->click();
-        QCOMPARE(yields, 2);
+        });
+        QVERIFY(closed);
         QVERIFY(app.ui.messages.isEmpty());
         QVERIFY(!window.searching());
     }
@@ -559,13 +610,12 @@ private Q_SLOTS:
             fs::chooseRow(*tableChooser(window), tableChooser(window)->findText(table));
         }
         bool killed = false;
-        app.ui.onProcessEvents = [&] {
+        runSearch(window, [&] {
             if (!killed && progressBar(window)->value() >= 10) {
                 killed = true;
                 server.signal(SIGKILL);
             }
-        };
-        startButton(window)->click();
+        });
         QVERIFY(killed);
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.first().title, QString("Application Error"));

@@ -289,7 +289,7 @@ private Q_SLOTS:
             fs::test::entireRowOption(window)->setChecked(true);
             arguments << "--entire-row";
         }
-        fs::test::startButton(window)->click();
+        fs::test::runSearch(window);
         QVERIFY(window.results().rowTotal() > 0);  // a comparison of empty lists proves little
 
         Command command(login);
@@ -345,7 +345,7 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(login);
         fs::chooseRow(*fs::test::tableChooser(window), fs::kAllDatabasesRow);
         fs::test::chooseCriterion(window, Criterion::ContainingTabs);
-        fs::test::startButton(window)->click();
+        fs::test::runSearch(window);
         QCOMPARE(window.results().rowTotal(), 4);  // two in people, one in keyed, one in more
         Command command(login);
         app.ui.saveAnswers = {command.path("window.csv")};
@@ -509,7 +509,7 @@ private Q_SLOTS:
             AppFixture app;
             fs::SearchWindow& searchWindow = app.moveOn(login);
             fs::test::chooseCriterion(searchWindow, Criterion::ContainingTabs);
-            fs::test::startButton(searchWindow)->click();
+            fs::test::runSearch(searchWindow);
             QCOMPARE(app.ui.messageTexts(), QStringList{"Done."});
             app.ui.saveAnswers = {limited.path("window.csv")};
             fs::test::saveCommaDelimitedButton(searchWindow)->click();

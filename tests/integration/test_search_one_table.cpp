@@ -16,6 +16,7 @@
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::runSearch;
 using fs::test::clearButton;
 using fs::test::entireRowOption;
 using fs::test::exactCellOption;
@@ -79,14 +80,15 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c2", "c4", "c6"});
         QList<int> progress;
-        app.ui.onProcessEvents = [&] { progress << progressBar(window)->value(); };
-        startButton(window)->click();
+        QObject::connect(progressBar(window), &QProgressBar::valueChanged,
+                         [&](int value) { progress << value; });
+        runSearch(window);
 
         QCOMPARE(fs::test::resultHeaders(window.results()),
                  QStringList({"Results", "Row", "Column"}));
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"b b", "2", "2"}, {"d d", "2", "4"}}));
-        QCOMPARE(progress, QList<int>({25, 50, 75, 100}));
+        QCOMPARE(progress, QList<int>({25, 50, 75, 100, 0}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
         QCOMPARE(progressBar(window)->value(), 0);
         QCOMPARE(window.pointer().value(), fs::MousePointer::Default);
@@ -98,7 +100,7 @@ private Q_SLOTS:
         chooseTable(window, "w");
         chooseCriterion(window, Criterion::ContainingSpaces);
         tick(window, {"c5"});
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()), QList<QStringList>({{"e 5", "4", "5"}}));
     }
 
@@ -109,7 +111,7 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         window.results().appendRow({"kept"});
         tick(window, {});
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.at(0).text, QString("No fields selected."));
         QCOMPARE(app.ui.messages.at(0).icon, fs::UiServices::Icon::Exclamation);
@@ -151,7 +153,7 @@ private Q_SLOTS:
         entireRowOption(window)->setChecked(true);
         exactCellOption(window)->setChecked(false);
         app.ui.promptAnswers = {QString("x")};
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultHeaders(window.results()), QStringList({"a", "b", "c"}));
         QCOMPARE(fs::test::resultRows(window.results()), expected);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -164,13 +166,13 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::NotContainingSpaces);
         entireRowOption(window)->click();
         QVERIFY(entireRowOption(window)->isChecked());
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"1", "tab\there\r\nnext", "0x00FF"}, {"3", "", ""}}));
         clearButton(window)->click();
         exactCellOption(window)->click();
         chooseCriterion(window, Criterion::ContainingSpaces);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{QString::fromUtf8("café 日本 😀"), "2", "2"}}));
     }
@@ -183,7 +185,7 @@ private Q_SLOTS:
         window.results().appendRow({"kept"});
         const QStringList headers = fs::test::resultHeaders(window.results());
         QVERIFY(!headers.isEmpty());
-        startButton(window)->click();
+        runSearch(window);
         // The rows already listed stay visible under their own headers.
         QCOMPARE(fs::test::resultHeaders(window.results()), headers);
         QCOMPARE(window.results().rowTotal(), qsizetype(1));
@@ -198,7 +200,7 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingSpaces);
         fieldList(window)->topLevelItem(0)->setText(0, "no_such_column");
         progressBar(window)->setValue(37);
-        startButton(window)->click();
+        runSearch(window);
         // Nothing was searched, so the run ends without "Done.".
         QCOMPARE(app.ui.messages.size(), 1);
         QVERIFY2(app.ui.messages.at(0).text.contains("no_such_column"),
@@ -215,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(fieldList(window)->topLevelItemCount(), 2);
         QCOMPARE(fieldList(window)->topLevelItem(0)->text(0), QString("we`ird col"));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(fs::test::resultRows(window.results()),
                  QList<QStringList>({{"has space", "1", "1"}}));
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
@@ -232,10 +234,12 @@ private Q_SLOTS:
             option->setChecked(false);
             option->setAutoExclusive(true);
         }
-        int yields = 0;
-        app.ui.onProcessEvents = [&] { ++yields; };
-        startButton(window)->click();
-        QCOMPARE(yields, 4);
+        // Every record is walked, as the progress shows.
+        QList<int> progress;
+        QObject::connect(progressBar(window), &QProgressBar::valueChanged,
+                         [&](int value) { progress << value; });
+        runSearch(window);
+        QCOMPARE(progress, QList<int>({25, 50, 75, 100, 0}));
         QCOMPARE(window.results().rowTotal(), qsizetype(0));
         QVERIFY(fs::test::resultHeaders(window.results()).isEmpty());
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));

@@ -26,6 +26,7 @@ using fs::db::Connection;
 using fs::db::RecordSet;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
+using fs::test::runSearch;
 using fs::test::OptionHome;
 using fs::test::startButton;
 using fs::test::TestServer;
@@ -158,7 +159,7 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(tlsProfile(user, password));
         chooseCriterion(window, Criterion::ContainingTabs);
-        startButton(window)->click();
+        runSearch(window);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Done."}));
         QCOMPARE(
             fs::test::resultRows(window.results()),
@@ -235,7 +236,7 @@ private Q_SLOTS:
             server_.exec("FLUSH SSL;");
         });
         const QString shown = testConnection(profile);
-        startButton(window)->click();
+        runSearch(window);
         if (description.isEmpty()) {
             QCOMPARE(shown, QString("Connection successful."));
             QCOMPARE(app.ui.messageTexts().last(), QString("Done."));
@@ -325,10 +326,10 @@ private Q_SLOTS:
             // A quarter of a second into the frozen handshake.
             if (++waits == 12) {
                 sinceStop.start();
-                startButton(window)->click();
+                runSearch(window);
             }
         };
-        startButton(window)->click();
+        runSearch(window);
         const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         qInfo("stop during the TLS handshake: run ended %lld ms after it, %d waits", stopTook,
               waits);
@@ -386,12 +387,12 @@ private Q_SLOTS:
         app.ui.onWait = [&] {
             if (frozen && ++waitsAfterFreeze == 12) {
                 sinceStop.start();
-                startButton(window)->click();
+                runSearch(window);
             } else if (waitsAfterFreeze == 500) {
                 server_.signal(SIGCONT);  // a run that ignored the stop can end
             }
         };
-        startButton(window)->click();
+        runSearch(window);
         const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         qInfo("stop while a TLS statement waits: run ended %lld ms after it", stopTook);
         QVERIFY(frozen);

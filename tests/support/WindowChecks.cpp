@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
+#include <QThread>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -110,6 +112,25 @@ void verifyStateAfterNext(SearchWindow& window, const SettingsStore& settings) {
     QVERIFY(exactCellOption(window)->isChecked());
     QCOMPARE(settings.readText(keys::kEntireRow, QString()), QStringLiteral("False"));
     QCOMPARE(settings.readText(keys::kExactCells, QString()), QStringLiteral("True"));
+}
+
+void runSearch(SearchWindow& window, const std::function<void()>& whileRunning) {
+    constexpr qint64 kLongestSearchMs = 10 * 60 * 1000;
+    startButton(window)->click();
+    QElapsedTimer running;
+    running.start();
+    while (window.searching()) {
+        if (running.elapsed() > kLongestSearchMs) {
+            qFatal("The search did not end within %lld ms", kLongestSearchMs);
+        }
+        if (whileRunning) {
+            whileRunning();
+        }
+        QCoreApplication::processEvents();
+        if (window.searching()) {
+            QThread::msleep(1);
+        }
+    }
 }
 
 void chooseCriterion(SearchWindow& window, criteria::Criterion criterion) {

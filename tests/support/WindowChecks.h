@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <functional>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,11 @@ QString captionOf(const QWidget* control);
 
 // Chooses a criterion in the criterion chooser as the user does.
 void chooseCriterion(SearchWindow& window, criteria::Criterion criterion);
+
+// Presses "Start Searching" and returns once the search it starts has ended and shown its end
+// (at once when none starts), processing the window's events meanwhile. `whileRunning` is called
+// on the window's thread between rounds of events, as a user acts during a run.
+void runSearch(SearchWindow& window, const std::function<void()>& whileRunning = {});
 
 // Every row of the results list with all the cells it holds, and the column headers.
 QList<QStringList> resultRows(const ResultsModel& results);

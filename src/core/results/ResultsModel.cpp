@@ -1,5 +1,6 @@
 #include "core/results/ResultsModel.h"
 
+#include <QThread>
 #include <algorithm>
 
 namespace fs {
@@ -72,7 +73,14 @@ qint64 ResultsModel::bytesHeld() const {
     return hits_.bytesHeld() + qint64(rowTotal()) * kViewBytesPerRow;
 }
 
+bool ResultsModel::onOwnThread() const {
+    return QThread::currentThread() == thread();
+}
+
 void ResultsModel::rowsAdded() {
+    if (!onOwnThread()) {
+        return;
+    }
     // A burst of hits is shown in one go; a lone hit shows after at most one interval.
     if (sincePublish_.elapsed() >= publishIntervalMs_) {
         publish();
@@ -82,6 +90,9 @@ void ResultsModel::rowsAdded() {
 }
 
 void ResultsModel::publish() {
+    if (!onOwnThread()) {
+        return;
+    }
     publishTimer_.stop();
     const qsizetype total = rowTotal();
     if (total > published_) {

@@ -77,6 +77,9 @@ Q_SIGNALS:
     void columnsChanged();
 
 private:
+    // Views live on the model's thread; a model filled on another (the command line's search
+    // keeps its hits so) has none to tell, and its timer cannot run there.
+    bool onOwnThread() const;
     void rowsAdded();
     void columnsReset();
 

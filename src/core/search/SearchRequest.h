@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 #include "core/criteria/Criterion.h"
@@ -51,6 +52,33 @@ public:
     // None when nothing is chosen; cheap enough for every record.
     virtual std::optional<criteria::Criterion> criterion() const = 0;
     virtual DisplayMode displayMode() const = 0;
+};
+
+// Options a front end changes on its own thread while the run reads them on the run's: each
+// change counts from the next record the run tests.
+class LiveOptions final : public SearchOptions {
+public:
+    LiveOptions(std::optional<criteria::Criterion> criterion, DisplayMode displayMode) {
+        setCriterion(criterion);
+        setDisplayMode(displayMode);
+    }
+    void setCriterion(std::optional<criteria::Criterion> criterion) {
+        criterion_.store(criterion ? int(*criterion) : 0, std::memory_order_relaxed);
+    }
+    void setDisplayMode(DisplayMode displayMode) {
+        displayMode_.store(displayMode, std::memory_order_relaxed);
+    }
+    std::optional<criteria::Criterion> criterion() const override {
+        const int criterion = criterion_.load(std::memory_order_relaxed);
+        return criterion == 0 ? std::nullopt : std::optional(criteria::Criterion(criterion));
+    }
+    DisplayMode displayMode() const override {
+        return displayMode_.load(std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int> criterion_;  // 0: none
+    std::atomic<DisplayMode> displayMode_;
 };
 
 // Options that never change during the run, for front ends without controls to change them.

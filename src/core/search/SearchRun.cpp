@@ -24,6 +24,7 @@
 #include "core/search/RowNamer.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
+#include "core/search/UserTextPrompt.h"
 
 namespace fs {
 namespace {
@@ -110,8 +111,13 @@ SearchRun::SearchRun(SearchRequest request, const SearchOptions& options, HitSin
       options_(options),
       hits_(hits),
       feedback_(feedback),
-      report_([&feedback](const FailureReport& failure) { feedback.reportFailure(failure); },
-              kSearchRunSteps) {}
+      report_(
+          [this](const FailureReport& failure) {
+              if (!stopRequested_) {
+                  feedback_.reportFailure(failure);
+              }
+          },
+          kSearchRunSteps) {}
 
 SearchRun::~SearchRun() = default;
 
@@ -228,40 +234,25 @@ void SearchRun::appendHit(const Hit& hit) {
 }
 
 bool SearchRun::askUserText() {
-    const bool wantsPattern = request_.criterion == Criterion::MatchingPattern;
-    // Keeps `text` when it can be searched for; a pattern that does not compile is refused with
-    // what is wrong and where.
-    const auto accept = [&](const QString& text) {
-        if (text.isEmpty()) {
-            return false;
+    // Text the front end asked for already is taken as it was given: if it cannot be searched
+    // for, the run is cancelled, as a prompt is.
+    bool given = false;
+    const auto ask = [&](const QString& prompt) -> std::optional<QString> {
+        if (request_.userText) {
+            return std::exchange(given, true) ? std::nullopt : request_.userText;
         }
-        // Compiled whatever the criterion: the criterion may change to the pattern mid-run.
-        QRegularExpression pattern = criteria::compilePattern(text, request_.compareMode);
-        if (wantsPattern) {
-            if (const std::optional<QString> problem = criteria::patternProblem(pattern)) {
-                feedback_.showMessage(*problem, MessageIcon::Exclamation);
-                return false;
-            }
-        }
-        userText_ = text;
-        pattern_ = std::move(pattern);
-        return true;
+        return feedback_.askUserText(prompt);
     };
-    if (request_.userText) {
-        return accept(*request_.userText);
+    const std::optional<QString> text = askForUserText(
+        *request_.criterion, request_.compareMode, ask,
+        [this](const QString& problem) { feedback_.showMessage(problem, MessageIcon::Exclamation); });
+    if (!text) {
+        return false;
     }
-    const QString prompt = wantsPattern
-                               ? QStringLiteral("Enter user-specified regular expression: ")
-                               : QStringLiteral("Enter user-specified character(s): ");
-    for (;;) {
-        const std::optional<QString> answer = feedback_.askUserText(prompt);
-        if (!answer) {
-            return false;
-        }
-        if (accept(*answer)) {
-            return true;
-        }
-    }
+    userText_ = *text;
+    // Compiled whatever the criterion: the criterion may change to the pattern mid-run.
+    pattern_ = criteria::compilePattern(userText_, request_.compareMode);
+    return true;
 }
 
 SearchRun::Outcome SearchRun::execute() {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,10 +30,10 @@ class RecordSet;
 }  // namespace db
 
 // One search: the optional prompt, then every record of every table (or the chosen fields of one
-// table) tested with the criterion, each hit handed to the sink at once. The front end stays
-// live: the run yields to it once per record and while it waits for the server, and reads the
-// criterion and display mode again for every record. A stop asked for meanwhile ends the run
-// after the current record, or at once while it waits for the server, keeping the hits so far.
+// table) tested with the criterion, each hit handed to the sink at once. It runs on a thread of
+// its own (see BackgroundSearch), calling its sink and feedback there; it reads the criterion and
+// display mode again for every record. A stop asked for meanwhile ends the run after the current
+// record, or at once while it waits for the server, keeping the hits so far.
 class SearchRun {
 public:
     enum class Outcome {
@@ -54,11 +55,8 @@ public:
     Outcome execute();
     // What stopped a run that ended in CriticalLoad.
     const std::optional<LoadWatch::Reading>& criticalLoad() const { return critical_; }
-    // Asks the run to stop; it does so the next time it yields or waits.
-    void requestStop() {
-        stopRequested_ = true;
-        report_.silence();  // what fails after a stop is its consequence
-    }
+    // Asks the run to stop; it does so the next time it yields or waits. Any thread may ask.
+    void requestStop() { stopRequested_ = true; }
 
     qint64 hitCount() const { return hitCount_; }
     // How many tables the run began to read the records of.
@@ -188,7 +186,8 @@ private:
     RowNamer namer_;                     // names the one-table search's rows
     qint64 budget_ = 0;
     qint64 bytesLimit_ = 0;  // what the sink may hold before the run stops
-    bool stopRequested_ = false;
+    // What fails after a stop is its consequence, so it is not reported.
+    std::atomic<bool> stopRequested_ = false;
     bool memoryFull_ = false;
     db::Connection* connection_ = nullptr;  // while execute() runs
     std::unique_ptr<LoadWatch> loadWatch_;

@@ -21,7 +21,9 @@
 #include "core/criteria/Criterion.h"
 #include "core/report/ErrorReport.h"
 #include "core/results/ResultsModel.h"
-#include "core/search/SearchRun.h"
+#include "core/search/BackgroundSearch.h"
+#include "core/search/SearchRunSteps.h"
+#include "core/search/UserTextPrompt.h"
 #include "core/settings/SettingsStore.h"
 #include "gui/login/LoginAccess.h"
 #include "gui/platform/UiServices.h"
@@ -56,7 +58,9 @@ SearchWindow::SearchWindow(AppContext& context, LoginAccess& login)
     buildControls();
 }
 
-SearchWindow::~SearchWindow() = default;
+SearchWindow::~SearchWindow() {
+    delete search_;  // stops the run and waits for its thread before the list goes
+}
 
 void SearchWindow::buildControls() {
     const QFont bold9 = arialFont(9, true);
@@ -197,6 +201,9 @@ void SearchWindow::buildControls() {
         connect(option, &QRadioButton::toggled, this, [this](bool selected) {
             if (selected) {
                 writeOptionKeys();
+                if (search_) {
+                    search_->setDisplayMode(displayMode());
+                }
             }
         });
     }
@@ -362,34 +369,24 @@ SearchRequest SearchWindow::searchRequest() const {
     return request;
 }
 
-std::optional<QString> SearchWindow::askUserText(const QString& prompt) {
-    return context_.ui.promptText(this, prompt, kAppTitle);
-}
-
-void SearchWindow::setPointer(MousePointer pointer) {
-    pointer_->set(pointer);
-}
-
-void SearchWindow::setProgress(int percent) {
-    setProgressValue(*progressBar_, percent);
-}
-
 void SearchWindow::showMessage(const QString& text, MessageIcon icon) {
     context_.ui.showMessage(
         this, text, kAppTitle, UiServices::Buttons::Ok,
         icon == MessageIcon::Exclamation ? UiServices::Icon::Exclamation : UiServices::Icon::None);
 }
 
-void SearchWindow::reportFailure(const FailureReport& failure) {
-    reportsTo(context_.ui, this)(failure);
-}
-
-void SearchWindow::yield() {
-    context_.ui.yield();
-}
-
-void SearchWindow::waitingForServer() {
-    context_.ui.processEventsWhileWaiting();
+void SearchWindow::showRunMessage(std::function<void()> show) {
+    runMessages_.push_back(std::move(show));
+    if (showingRunMessage_) {
+        return;  // shown when the one open now is closed
+    }
+    showingRunMessage_ = true;
+    while (!runMessages_.empty()) {
+        const std::function<void()> next = std::move(runMessages_.front());
+        runMessages_.pop_front();
+        next();
+    }
+    showingRunMessage_ = false;
 }
 
 // Assistive technology names the button by its text, so it follows.
@@ -442,6 +439,9 @@ void SearchWindow::writeOptionKeys() {
 void SearchWindow::criterionChosen() {
     context_.settings.write(keys::kCriterion, QString::number(criterionChooser_->currentIndex()));
     applyEntireRowRule();
+    if (search_) {
+        search_->setCriterion(criterion());
+    }
 }
 
 void SearchWindow::tableChosen() {
@@ -463,24 +463,74 @@ void SearchWindow::matchCaseChanged() {
     context_.settings.write(keys::kMatchCase, QString::number(value));
 }
 
+bool SearchWindow::askUserText(SearchRequest& request) {
+    if (!request.criterion || !criteria::needsUserText(*request.criterion)) {
+        return true;
+    }
+    std::optional<QString> text;
+    ErrorReport report(reportsTo(context_.ui, this), kSearchRunSteps);
+    report.step(kSearchRunSteps.line("prompt"), [&] {
+        text = askForUserText(
+            *request.criterion, request.compareMode,
+            [this](const QString& prompt) { return context_.ui.promptText(this, prompt, kAppTitle); },
+            [this](const QString& problem) { showMessage(problem, MessageIcon::Exclamation); });
+    });
+    request.userText = text;
+    return text.has_value();
+}
+
 void SearchWindow::startSearching() {
-    // The window stays live during a run; a press then stops it and never starts another.
-    if (run_) {
+    // During a run the button reads "Stop Searching": a press stops it and never starts another.
+    if (search_) {
         stopSearching();
         return;
     }
-    SearchRun run(searchRequest(), *this, *results_, *this);
-    run_ = &run;
-    const auto done = qScopeGuard([this] {
-        run_ = nullptr;
-        showSearching(false);
+    SearchRequest request = searchRequest();
+    if (!askUserText(request)) {
+        return;  // cancelled: no trace at all
+    }
+    search_ = new BackgroundSearch(std::move(request), displayMode(), results_->bytesHeld(), this);
+    BackgroundSearch* search = search_;
+    connect(search, &BackgroundSearch::hitsReady, this, [this, search] {
+        search->takeHits(*results_);
     });
-    run.execute();
+    connect(search, &BackgroundSearch::pointerChanged, pointer_, &WindowPointer::set);
+    connect(search, &BackgroundSearch::progressChanged, this,
+            [this](int percent) { setProgressValue(*progressBar_, percent); });
+    connect(search, &BackgroundSearch::searchingChanged, this, &SearchWindow::showSearching);
+    connect(search, &BackgroundSearch::messageShown, this,
+            [this](const QString& text, MessageIcon icon) {
+                showRunMessage([this, text, icon] { showMessage(text, icon); });
+            });
+    connect(search, &BackgroundSearch::failureReported, this,
+            [this](const FailureReport& failure) {
+                showRunMessage([this, failure] { reportsTo(context_.ui, this)(failure); });
+            });
+    connect(search, &BackgroundSearch::finished, this, &SearchWindow::searchEnded);
+    setRunControls(true);
+    search->start();
+}
+
+void SearchWindow::searchEnded() {
+    search_->takeHits(*results_);
+    search_->deleteLater();
+    search_ = nullptr;
+    showSearching(false);
+    setRunControls(false);
+}
+
+void SearchWindow::setRunControls(bool running) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             tableChooser_, fieldList_, switchDatabaseButton_, saveTextButton_,
+             saveCommaDelimitedButton_, copyButton_, clearButton_}) {
+        control->setEnabled(!running);
+    }
+    copySelectAction_->setEnabled(!running);
 }
 
 void SearchWindow::stopSearching() {
-    if (run_) {
-        run_->requestStop();
+    if (search_) {
+        search_->requestStop();
     }
 }
 
@@ -512,7 +562,8 @@ void SearchWindow::showResultsMenu(const QPoint& at) {
     menu.setAccessibleName(QStringLiteral("Results"));
     menu.addAction(copySelectAction_);
     menu.exec(resultsView_->viewport()->mapToGlobal(at));
-    copySelectAction_->setEnabled(true);  // the shortcut works on whatever is selected then
+    // The shortcut works on whatever is selected then.
+    copySelectAction_->setEnabled(!search_);
 }
 
 void SearchWindow::showHelp() {

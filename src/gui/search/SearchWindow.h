@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
+#include <functional>
 
 #include "core/discovery/TableDiscovery.h"
 #include "core/search/SearchFeedback.h"
@@ -23,17 +25,15 @@ struct AppContext;
 class LoginAccess;
 class ResultsModel;
 struct ResultsActionContext;
-class SearchRun;
+class BackgroundSearch;
 class WindowPointer;
 
-// The search window: table and field choice, criterion and options, the search itself, and the
-// results list with its buttons. Handlers only wire controls to the operations that do the work;
-// those reach the controls through the interfaces the window implements.
-class SearchWindow : public QWidget,
-                     public TableList,
-                     public FieldList,
-                     public SearchOptions,
-                     public SearchFeedback {
+// The search window: table and field choice, criterion and options, the search, and the results
+// list with its buttons. Handlers only wire controls to the operations that do the work; those
+// reach the controls through the interfaces the window implements. A search works on a thread of
+// its own (BackgroundSearch): the window starts it, sends it the options of the moment and a
+// stop, and shows what it reports.
+class SearchWindow : public QWidget, public TableList, public FieldList {
     Q_OBJECT
 
 public:
@@ -47,7 +47,8 @@ public:
 
     WindowPointer& pointer() { return *pointer_; }
     ResultsModel& results() { return *results_; }
-    bool searching() const { return run_ != nullptr; }
+    // From the press of "Start Searching" until the run's end has been shown.
+    bool searching() const { return search_ != nullptr; }
     // The bytes a search's hits may take; by default (nullopt) half of the memory available as
     // the search starts. Tests make it small.
     void setHitMemoryBudget(std::optional<qint64> bytes) { hitMemoryBudget_ = bytes; }
@@ -96,25 +97,31 @@ private:
     void clearFields() override;
     void addField(const QString& name) override;
 
-    // SearchOptions: what a run reads again for every record.
-    std::optional<criteria::Criterion> criterion() const override;
-    DisplayMode displayMode() const override;
+    // The options a run reads again for every record.
+    std::optional<criteria::Criterion> criterion() const;
+    DisplayMode displayMode() const;
 
-    // SearchFeedback: what a run shows.
-    std::optional<QString> askUserText(const QString& prompt) override;
-    void setPointer(MousePointer pointer) override;
-    void setProgress(int percent) override;
-    void showSearching(bool searching) override;
-    void showMessage(const QString& text, MessageIcon icon) override;
-    void reportFailure(const FailureReport& failure) override;
-    void yield() override;
-    void waitingForServer() override;
+    // The user-specified characters the request's criterion needs, asked for before the run;
+    // false when the user cancelled.
+    bool askUserText(SearchRequest& request);
+    // What a run shows.
+    void showSearching(bool searching);
+    void showMessage(const QString& text, MessageIcon icon);
+    // A run's message boxes come one after the other, each once the one before it is closed,
+    // however fast the run reports them.
+    void showRunMessage(std::function<void()> show);
+    void searchEnded();
+    // While a run goes, the controls that would change what it searches or what it has found are
+    // unavailable: only Stop and the options it reads per record act on it.
+    void setRunControls(bool running);
 
     AppContext& context_;
     LoginAccess& login_;
     WindowPointer* pointer_;
     ResultsModel* results_;
-    SearchRun* run_ = nullptr;  // the run in progress, owned by startSearching()
+    BackgroundSearch* search_ = nullptr;  // the run in progress, a child of the window
+    std::deque<std::function<void()>> runMessages_;  // waiting for the one shown to close
+    bool showingRunMessage_ = false;
     std::optional<qint64> hitMemoryBudget_;
     QShortcut* stopShortcut_;
     QAction* copySelectAction_;
