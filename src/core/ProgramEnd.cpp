@@ -1,12 +1,10 @@
 #include "core/ProgramEnd.h"
 
 #include <QCoreApplication>
-#include <atomic>
 
 namespace fs {
 namespace {
-// Read by a search on its own thread.
-std::atomic<bool> ending = false;
+bool ending = false;
 }
 
 void endProgram() {

@@ -320,20 +320,19 @@ private Q_SLOTS:
         fs::SearchWindow& window = app.moveOn(tlsProfile());
         chooseCriterion(window, Criterion::ContainingTabs);
         fs::test::portEdit(*app.login)->setText(QString::number(relay.port()));  // the run's login
-        int waits = 0;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         QElapsedTimer sinceStop;
-        app.ui.onWait = [&] {
-            // A quarter of a second into the frozen handshake.
-            if (++waits == 12) {
+        runSearch(window, [&] {
+            // A quarter of a second into the frozen handshake, the window answering all along.
+            if (!sinceStop.isValid() && sinceStart.elapsed() >= 250) {
+                QCOMPARE(startButton(window)->text(), QString("Stop Searching"));
                 sinceStop.start();
-                runSearch(window);
+                startButton(window)->click();
             }
-        };
-        runSearch(window);
+        });
         const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
-        qInfo("stop during the TLS handshake: run ended %lld ms after it, %d waits", stopTook,
-              waits);
-        QCOMPARE(waits, 12);  // it answered all the while, and the stop was the last wait
+        qInfo("stop during the TLS handshake: run ended %lld ms after it", stopTook);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
         // Bounded by the connection timeout (15 s) if the stop were not heard.
         QVERIFY2(stopTook >= 0 && stopTook < 2'000, qPrintable(QString::number(stopTook)));
@@ -376,27 +375,23 @@ private Q_SLOTS:
         chooseCriterion(window, Criterion::ContainingTabs);
         bool frozen = false;
         const auto resume = qScopeGuard([&] { server_.signal(SIGCONT); });
-        app.ui.onProcessEvents = [&] {
+        QElapsedTimer sinceFreeze;
+        QElapsedTimer sinceStop;
+        runSearch(window, [&] {
             if (!frozen && fs::test::progressBar(window)->value() == 100) {
                 frozen = true;  // the end of the first table: the second one waits
                 server_.signal(SIGSTOP);
-            }
-        };
-        int waitsAfterFreeze = 0;
-        QElapsedTimer sinceStop;
-        app.ui.onWait = [&] {
-            if (frozen && ++waitsAfterFreeze == 12) {
+                sinceFreeze.start();
+            } else if (frozen && !sinceStop.isValid() && sinceFreeze.elapsed() >= 250) {
                 sinceStop.start();
-                runSearch(window);
-            } else if (waitsAfterFreeze == 500) {
+                startButton(window)->click();
+            } else if (sinceStop.isValid() && sinceStop.elapsed() > 10'000) {
                 server_.signal(SIGCONT);  // a run that ignored the stop can end
             }
-        };
-        runSearch(window);
+        });
         const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         qInfo("stop while a TLS statement waits: run ended %lld ms after it", stopTook);
         QVERIFY(frozen);
-        QCOMPARE(waitsAfterFreeze, 12);
         QCOMPARE(app.ui.messageTexts(), QStringList({"Search stopped."}));
         QCOMPARE(
             fs::test::resultRows(window.results()),

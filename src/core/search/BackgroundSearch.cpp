@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "core/ProgramEnd.h"
 #include "core/search/SearchThread.h"
 
 namespace fs {
@@ -83,7 +82,7 @@ void BackgroundSearch::queueBatch(HitBatch batch) {
             post([this] { Q_EMIT hitsReady(); });
         }
         drained_.wait(lock, [this] {
-            return queuedBytes_ <= kMaxQueuedBytes || stopping_ || programEnding();
+            return queuedBytes_ <= kMaxQueuedBytes || stopping_;
         });
     }
 }

@@ -12,8 +12,9 @@ namespace fs {
 enum class MessageIcon { None, Exclamation };
 
 // What a search run needs from the front end it runs for: somewhere to show progress, pointer,
-// messages and failures, the user-specified characters when it must ask for them, and the
-// chance to process the front end's own events while it works.
+// messages and failures, and the user-specified characters when it must ask for them. Every
+// call comes on the run's own thread (see SearchThread); a front end with windows hands each on
+// to its own thread (BackgroundSearch).
 class SearchFeedback {
 public:
     virtual ~SearchFeedback() = default;
@@ -35,10 +36,9 @@ public:
     virtual void showMessage(const QString& text, MessageIcon icon) = 0;
     virtual void reportFailure(const FailureReport& failure) = 0;
 
-    // The once-per-record yield: the front end may process its events (cheaply: it is called for
-    // every record).
+    // Called once per record (so it must be cheap) and in slices while the run waits for the
+    // server: the moments a front end may pass on what the run found so far, or note a stop.
     virtual void yield() = 0;
-    // Called in slices while the run waits for the server.
     virtual void waitingForServer() = 0;
     // The run pauses because the server's load is over a max-load limit (`reason` says which),
     // or, with an empty reason, goes on.

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "core/AppTitle.h"
-#include "core/ProgramEnd.h"
 #include "core/VisibleText.h"
 #include "core/criteria/UserPattern.h"
 #include "core/db/Connection.h"
@@ -140,7 +139,7 @@ bool SearchRun::keepWaiting() const {
     if (loadWatch_ && !critical_ && loadWatch_->level() == LoadWatch::Level::Critical) {
         critical_ = loadWatch_->reading();
     }
-    return !programEnding() && !stopRequested_ && !memoryFull_ && !critical_;
+    return !stopRequested_ && !memoryFull_ && !critical_;
 }
 
 bool SearchRun::startLoadWatch(db::Connection& connection) {
@@ -288,7 +287,7 @@ SearchRun::Outcome SearchRun::execute() {
     if (!report_.step(at("openConnection"),
                       [&] { connection.open(BuildConnectionString(request_.login)); })) {
         // Nothing can be searched; a failed run does not end in "Done.".
-        const bool stopped = stopRequested_ && !programEnding();
+        const bool stopped = stopRequested_;
         end(connection, stopped ? Ending{QStringLiteral("Search stopped.")} : Ending{});
         return stopped ? Outcome::Stopped : Outcome::NothingSearched;
     }
@@ -320,9 +319,6 @@ SearchRun::Outcome SearchRun::execute() {
     second.close();
     // Every hit is where the front end shows it before the run says it is done.
     hits_.publish();
-    if (programEnding()) {
-        return Outcome::Stopped;  // the windows are gone: nothing more to show
-    }
     switch (outcome) {
         case Outcome::Finished:
             end(connection, Ending{QStringLiteral("Done.")});
@@ -357,7 +353,7 @@ void SearchRun::end(db::Connection& connection, const Ending& ending) {
     report_.step(line(at("resetProgress")), [&] { feedback_.setProgress(0); });
     report_.step(line(at("resetPointer")), [&] { feedback_.setPointer(MousePointer::Default); });
     feedback_.showSearching(false);
-    if (ending.message && !programEnding()) {
+    if (ending.message) {
         report_.step(line(at("done")),
                      [&] { feedback_.showMessage(*ending.message, ending.icon); });
     }

@@ -11,11 +11,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 #include "core/ProgramEnd.h"
 #include "core/criteria/Criterion.h"
@@ -593,6 +593,8 @@ void SearchWindow::clearList() {
 
 void SearchWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    // The run ends with the window, quietly: nothing it would still report is shown.
+    delete std::exchange(search_, nullptr);
     endProgram();
 }
 
