@@ -146,7 +146,13 @@ int main(int argc, char* argv[]) {
     std::printf("8 M hits (%lld rows x 8, all tables, not containing tabs), %s%s\n",
                 static_cast<long long>(rows), qPrintable(label),
                 QAccessible::isActive() ? " (bridge active)" : " (bridge inactive)");
-    const auto [searchSeconds, searchGrowth] = press(control<QPushButton>(window, "startButton"));
+    // The search works on its own thread: the press returns at once, the run's end later.
+    const auto [searchSeconds, searchGrowth] = measure([&window] {
+        control<QPushButton>(window, "startButton").click();
+        while (window.searching()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    });
     const qint64 hits = window.results().rowTotal();
     const double bytesPerHit = hits > 0 ? searchGrowth * 1024 * 1024 / double(hits) : 0;
     // Every cell but the notes with a tab (one row in a thousand); NULL has none either.

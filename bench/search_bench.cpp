@@ -5,7 +5,7 @@
 // FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows and tables and three runs instead of five
 // (over a slow link, and behind the relay, there are always three).
 // FIELDSIFTER_BENCH_REUSE=1 keeps the databases of an earlier run; FIELDSIFTER_BENCH_ONLY picks
-// phases by their keys ("1m,3m,tables,wide,de,delay"). FIELDSIFTER_BENCH_LINK names a slow link
+// phases by their keys ("1m,3m,tables,wide,de,delay,cli"). FIELDSIFTER_BENCH_LINK names a slow link
 // the server is reached over (scripts/bench runs the process again in a network namespace whose
 // loopback is limited so); the searches are then compressed, as the program's rule decides for
 // a server elsewhere.
@@ -13,13 +13,14 @@
 // Every phase alternates its floor (the `mariadb` client reading the same rows) with the search,
 // run by run, and prints medians with min and max, the ratio of the medians, the growth of the
 // resident memory during the search (high-water mark minus the size before) and the longest
-// stall of the event loop during the search (the lateness of a 10 ms timer, which fires only
-// when the search's yields process events). Against a server with TLS the (b) phase of 1 M rows
+// stall of the event loop during the search (the lateness of a 10 ms timer on the window's
+// thread while the search runs on its own). Against a server with TLS the (b) phase of 1 M rows
 // runs twice, over TLS and in plain text, and prints what TLS costs. Every phase prints the bytes
 // the server sent and the statements per table; the (b) phase also runs with the other
 // compression choice, and the floor compressed, for the figures behind the compression rule;
 // "de" runs (b) in a child process under de_DE; "delay" runs the 2,000 tables through a relay
-// that delays each direction by 10 ms, and counts the round trips.
+// that delays each direction by 10 ms, and counts the round trips; "cli" runs (b) through the
+// window and with `fieldsifter search`, run by run, and prints the ratio of their medians.
 #include <malloc.h>
 
 #include <QApplication>
@@ -232,6 +233,10 @@ SearchFigures search(fs::SearchWindow& window, BenchUi& ui, Criterion criterion,
     tick.start();
     sinceTick.start();
     control<QPushButton>(window, "startButton").click();
+    // The run works on its own thread; the window's events go on until it has shown its end.
+    while (window.searching()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     const double seconds = timer.elapsed() / 1000.0;
     tick.stop();
     const double growth = peakMemoryMiB() - before;
@@ -580,6 +585,52 @@ PhaseFigures runPhase(const Phase& phase, int runs, PhaseContext& context) {
 
 }  // namespace
 
+// Seconds `fieldsifter search` takes for the all-tables search of `database` with `criterion`
+// (its name on the command line), counting its hits; it reads the option files the window does.
+double commandLineSeconds(const QString& database, const char* criterion) {
+    QProcess program;
+    program.setStandardOutputFile(QProcess::nullDevice());
+    const fs::ConnectionProfile login = profile(database);
+    QElapsedTimer timer;
+    timer.start();
+    program.start(
+        QStringLiteral(FIELDSIFTER_PROGRAM),
+        {"search", "--no-saved-login", "-h", login.server, "-P", login.port, "-u", login.user,
+         "-p" + login.password, "-D", database, "--criterion", criterion, "--quiet"});
+    if (!program.waitForFinished(-1) || program.exitCode() != 0) {
+        std::fprintf(stderr, "fieldsifter search failed: %s\n",
+                     program.readAllStandardError().constData());
+    }
+    return timer.elapsed() / 1000.0;
+}
+
+// (b) through the window against the same search from the command line, alternated run by run.
+void windowAgainstCommandLine(const QByteArray& label, BenchProgram& program, int runs) {
+    std::vector<double> windows;
+    std::vector<double> commandLines;
+    double stall = 0;
+    for (int run = 0; run < runs; ++run) {
+        commandLines.push_back(commandLineSeconds("fs_bench_1m", "tabs"));
+        program.useDatabase("fs_bench_1m");
+        const SearchFigures figures = program.search(Criterion::ContainingTabs, QString());
+        windows.push_back(figures.seconds);
+        stall = std::max(stall, figures.stallMs);
+    }
+    program.window().results().clearRows();
+    const Spread w = spread(windows);
+    const Spread c = spread(commandLines);
+    const double ratio = w.median / c.median;
+    std::printf("%s, the window against the command line (%d runs)\n", label.constData(), runs);
+    std::printf("  fieldsifter search --quiet:  median %7.3f s  (min %7.3f, max %7.3f)\n", c.median,
+                c.min, c.max);
+    std::printf("  Start Searching:             median %7.3f s  (min %7.3f, max %7.3f)\n", w.median,
+                w.min, w.max);
+    std::printf(
+        "  ratio %.2f x (target <= 1.10 x: %s)  longest stall %.0f ms (target <= 50: %s)\n\n",
+        ratio, verdict(ratio <= 1.10), stall, verdict(stall <= 50));
+    std::fflush(stdout);
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (env("FIELDSIFTER_BENCH_WORKER") == "1") {
@@ -597,7 +648,7 @@ int main(int argc, char* argv[]) {
     const int tables = int(2000 / scale);
     const qint64 wideRows = 50'000 / scale;
     const QString only =
-        env("FIELDSIFTER_BENCH_ONLY", slowLink ? "1m,tables" : "1m,3m,tables,wide,de,delay");
+        env("FIELDSIFTER_BENCH_ONLY", slowLink ? "1m,tables" : "1m,3m,tables,wide,de,delay,cli");
     const QStringList keys = only.split(',');
 
     if (env("FIELDSIFTER_BENCH_REUSE") != "1") {
@@ -605,7 +656,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         QElapsedTimer timer;
         timer.start();
-        if (keys.contains("1m") || keys.contains("de")) {
+        if (keys.contains("1m") || keys.contains("de") || keys.contains("cli")) {
             createMixedTable("fs_bench_1m", rows1);
         }
         if (keys.contains("3m")) {
@@ -711,6 +762,9 @@ int main(int argc, char* argv[]) {
             (tls.cpu / plain.cpu - 1) * 100, tls.floor, plain.floor,
             (tls.floor / plain.floor - 1) * 100);
         std::fflush(stdout);
+    }
+    if (keys.contains("cli") && !slowLink) {
+        windowAgainstCommandLine(b1, program, runs);
     }
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "cli/TerminalFeedback.h"
 
-#include "core/search/SearchThread.h"
-
 #include "cli/StopSignals.h"
 #include "cli/Terminal.h"
 #include "core/search/SearchRun.h"

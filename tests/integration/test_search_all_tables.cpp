@@ -304,9 +304,12 @@ private Q_SLOTS:
         AppFixture app;
         fs::SearchWindow& window = app.moveOn(TestServer::adminProfile(database_));
         chooseCriterion(window, Criterion::ContainingSpaces);
-        const QList<QWidget*> unavailable = {tableChooser(window),    fieldList(window),
-                                             switchDatabaseButton(window), saveTextButton(window),
-                                             saveCommaDelimitedButton(window), copyButton(window),
+        const QList<QWidget*> unavailable = {tableChooser(window),
+                                             fieldList(window),
+                                             switchDatabaseButton(window),
+                                             saveTextButton(window),
+                                             saveCommaDelimitedButton(window),
+                                             copyButton(window),
                                              clearButton(window)};
         const QList<QWidget*> available = {startButton(window), criterionChooser(window),
                                            exactCellOption(window), resultsView(window)};
@@ -480,8 +483,8 @@ private Q_SLOTS:
         const QList<QStringList> rows = fs::test::resultRows(window.results());
         QVERIFY2(rows.size() >= 50 && rows.size() <= 300, qPrintable(QString::number(rows.size())));
         for (int i = 0; i < rows.size(); ++i) {
-            QCOMPARE(rows[i], QStringList({spaced}) + place +
-                                  QStringList({QString::number(i + 1), column}));
+            QCOMPARE(rows[i],
+                     QStringList({spaced}) + place + QStringList({QString::number(i + 1), column}));
         }
         QCOMPARE(app.ui.messages.size(), 1);
         QCOMPARE(app.ui.messages.first().text, QString("Search stopped."));

@@ -16,12 +16,12 @@
 using fs::criteria::Criterion;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
-using fs::test::runSearch;
 using fs::test::clearButton;
 using fs::test::entireRowOption;
 using fs::test::exactCellOption;
 using fs::test::fieldList;
 using fs::test::progressBar;
+using fs::test::runSearch;
 using fs::test::startButton;
 using fs::test::tableChooser;
 using fs::test::TestServer;

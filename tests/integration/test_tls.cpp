@@ -26,8 +26,8 @@ using fs::db::Connection;
 using fs::db::RecordSet;
 using fs::test::AppFixture;
 using fs::test::chooseCriterion;
-using fs::test::runSearch;
 using fs::test::OptionHome;
+using fs::test::runSearch;
 using fs::test::startButton;
 using fs::test::TestServer;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QMap>
-#include <functional>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QTreeWidget;

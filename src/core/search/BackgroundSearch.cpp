@@ -23,8 +23,8 @@ constexpr unsigned kCallsPerClockCheck = 64;
 
 }  // namespace
 
-BackgroundSearch::BackgroundSearch(SearchRequest request, DisplayMode displayMode,
-                                   qint64 heldBytes, QObject* parent)
+BackgroundSearch::BackgroundSearch(SearchRequest request, DisplayMode displayMode, qint64 heldBytes,
+                                   QObject* parent)
     : QObject(parent),
       request_(std::move(request)),
       options_(request_.criterion, displayMode),
@@ -81,9 +81,7 @@ void BackgroundSearch::queueBatch(HitBatch batch) {
         if (announce) {
             post([this] { Q_EMIT hitsReady(); });
         }
-        drained_.wait(lock, [this] {
-            return queuedBytes_ <= kMaxQueuedBytes || stopping_;
-        });
+        drained_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes || stopping_; });
     }
 }
 
@@ -147,8 +145,8 @@ void BackgroundSearch::Batcher::handOverWhenDue(bool now) {
         return;
     }
     callsSinceCheck_ = 0;
-    if (!batch_.empty() && (!sinceHandOver_.isValid() ||
-                            sinceHandOver_.elapsed() >= kHandOverEveryMs)) {
+    if (!batch_.empty() &&
+        (!sinceHandOver_.isValid() || sinceHandOver_.elapsed() >= kHandOverEveryMs)) {
         handOver();
     }
 }

@@ -115,7 +115,7 @@ private:
     Batcher batcher_{*this};
     Feedback feedback_{*this};
 
-    std::mutex mutex_;                // guards queue_
+    std::mutex mutex_;                 // guards queue_
     std::condition_variable drained_;  // the front end took batches
     std::deque<HitBatch> queue_;
     std::atomic<qint64> queuedBytes_ = 0;  // of the batches in queue_

@@ -39,14 +39,13 @@ void HitBatch::clearColumns() {
 }
 
 void HitBatch::addColumn(const QString& header, int widthTwips) {
-    entries_.push_back(Entry{0, 0, quint32(headers_.size()), 0, quint32(widthTwips), 0,
-                             Op::AddColumn, false});
+    entries_.push_back(
+        Entry{0, 0, quint32(headers_.size()), 0, quint32(widthTwips), 0, Op::AddColumn, false});
     headers_.push_back(header);
 }
 
 void HitBatch::addNaming(quint32 number, const RowNaming& naming) {
-    entries_.push_back(
-        Entry{number, 0, 0, 0, quint32(namings_.size()), 0, Op::Naming, false});
+    entries_.push_back(Entry{number, 0, 0, 0, quint32(namings_.size()), 0, Op::Naming, false});
     namings_.push_back(naming);
 }
 
@@ -85,8 +84,7 @@ void HitBatch::appendRow(const QStringView* texts, const quint8* nulls, qsizetyp
     }
     spans_.push_back(keep(key.literals));
     lastKeyRecord_ = -1;
-    entries_.push_back(
-        Entry{0, key.record, first, quint32(count), key.naming, 0, Op::Row, false});
+    entries_.push_back(Entry{0, key.record, first, quint32(count), key.naming, 0, Op::Row, false});
     bytes_ += kRecordBytes;
 }
 
@@ -131,8 +129,7 @@ void HitBatch::applyTo(HitSink& sink, std::vector<quint32>& namings) const {
                 }
                 const RowKey key{sinkNaming(entry.naming), entry.record,
                                  view(spans_[entry.firstSpan + entry.spans])};
-                sink.appendRow(texts.data(), nulls_.data() + nullsAt, qsizetype(texts.size()),
-                               key);
+                sink.appendRow(texts.data(), nulls_.data() + nullsAt, qsizetype(texts.size()), key);
                 nullsAt += entry.spans;
                 break;
             }

@@ -243,8 +243,9 @@ bool SearchRun::askUserText() {
         return feedback_.askUserText(prompt);
     };
     const std::optional<QString> text = askForUserText(
-        *request_.criterion, request_.compareMode, ask,
-        [this](const QString& problem) { feedback_.showMessage(problem, MessageIcon::Exclamation); });
+        *request_.criterion, request_.compareMode, ask, [this](const QString& problem) {
+            feedback_.showMessage(problem, MessageIcon::Exclamation);
+        });
     if (!text) {
         return false;
     }

@@ -472,7 +472,9 @@ bool SearchWindow::askUserText(SearchRequest& request) {
     report.step(kSearchRunSteps.line("prompt"), [&] {
         text = askForUserText(
             *request.criterion, request.compareMode,
-            [this](const QString& prompt) { return context_.ui.promptText(this, prompt, kAppTitle); },
+            [this](const QString& prompt) {
+                return context_.ui.promptText(this, prompt, kAppTitle);
+            },
             [this](const QString& problem) { showMessage(problem, MessageIcon::Exclamation); });
     });
     request.userText = text;
@@ -491,9 +493,8 @@ void SearchWindow::startSearching() {
     }
     search_ = new BackgroundSearch(std::move(request), displayMode(), results_->bytesHeld(), this);
     BackgroundSearch* search = search_;
-    connect(search, &BackgroundSearch::hitsReady, this, [this, search] {
-        search->takeHits(*results_);
-    });
+    connect(search, &BackgroundSearch::hitsReady, this,
+            [this, search] { search->takeHits(*results_); });
     connect(search, &BackgroundSearch::pointerChanged, pointer_, &WindowPointer::set);
     connect(search, &BackgroundSearch::progressChanged, this,
             [this](int percent) { setProgressValue(*progressBar_, percent); });
@@ -502,10 +503,9 @@ void SearchWindow::startSearching() {
             [this](const QString& text, MessageIcon icon) {
                 showRunMessage([this, text, icon] { showMessage(text, icon); });
             });
-    connect(search, &BackgroundSearch::failureReported, this,
-            [this](const FailureReport& failure) {
-                showRunMessage([this, failure] { reportsTo(context_.ui, this)(failure); });
-            });
+    connect(search, &BackgroundSearch::failureReported, this, [this](const FailureReport& failure) {
+        showRunMessage([this, failure] { reportsTo(context_.ui, this)(failure); });
+    });
     connect(search, &BackgroundSearch::finished, this, &SearchWindow::searchEnded);
     setRunControls(true);
     search->start();

@@ -119,7 +119,7 @@ private:
     LoginAccess& login_;
     WindowPointer* pointer_;
     ResultsModel* results_;
-    BackgroundSearch* search_ = nullptr;  // the run in progress, a child of the window
+    BackgroundSearch* search_ = nullptr;             // the run in progress, a child of the window
     std::deque<std::function<void()>> runMessages_;  // waiting for the one shown to close
     bool showingRunMessage_ = false;
     std::optional<qint64> hitMemoryBudget_;
