@@ -63,26 +63,42 @@ void BackgroundSearch::setDisplayMode(DisplayMode displayMode) {
     options_.setDisplayMode(displayMode);
 }
 
-template <class Report>
-void BackgroundSearch::post(Report report) {
-    // Queued events of one receiver arrive in the order they were posted, and every batch
-    // handed over before this was announced before it (see queueBatch).
-    QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+void BackgroundSearch::post(std::function<void()> report) {
+    const std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    if (!std::exchange(deliveryPosted_, true)) {
+        QMetaObject::invokeMethod(this, "deliverReports", Qt::QueuedConnection);
+    }
+}
+
+void BackgroundSearch::deliverReports() {
+    std::vector<std::function<void()>> reports;
+    {
+        const std::lock_guard lock(mutex_);
+        reports.swap(reports_);
+        deliveryPosted_ = false;
+    }
+    for (const std::function<void()>& report : reports) {
+        report();
+    }
 }
 
 void BackgroundSearch::queueBatch(HitBatch batch) {
     const qint64 bytes = batch.bytes();
     bool announce = false;
     {
-        std::unique_lock lock(mutex_);
+        const std::lock_guard lock(mutex_);
         announce = queue_.empty();
         queue_.push_back(std::move(batch));
         queuedBytes_ += bytes;
-        if (announce) {
-            post([this] { Q_EMIT hitsReady(); });
-        }
-        drained_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes || stopping_; });
     }
+    // Announced among the reports, so every batch handed over before a report is in reach when
+    // that report arrives.
+    if (announce) {
+        post([this] { Q_EMIT hitsReady(); });
+    }
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes || stopping_; });
 }
 
 void BackgroundSearch::takeHits(HitSink& sink) {

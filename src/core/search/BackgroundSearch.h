@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,19 +106,24 @@ private:
         BackgroundSearch& owner_;
     };
 
-    // Runs `report` on this object's thread, after every hit reported so far is in reach.
-    template <class Report>
-    void post(Report report);
+    // Runs `report` on this object's thread, after every report before it.
+    void post(std::function<void()> report);
     void queueBatch(HitBatch batch);
+    // On this object's thread: runs the reports posted so far.
+    Q_INVOKABLE void deliverReports();
 
     SearchRequest request_;
     LiveOptions options_;
     Batcher batcher_{*this};
     Feedback feedback_{*this};
 
-    std::mutex mutex_;                 // guards queue_
+    std::mutex mutex_;                 // guards queue_, reports_ and deliveryPosted_
     std::condition_variable drained_;  // the front end took batches
     std::deque<HitBatch> queue_;
+    // The run's reports, in order, with the news of each batch among them; handed over under the
+    // lock (the event that wakes this thread carries none of them).
+    std::vector<std::function<void()>> reports_;
+    bool deliveryPosted_ = false;
     std::atomic<qint64> queuedBytes_ = 0;  // of the batches in queue_
     std::atomic<qint64> heldBytes_;        // what the front end's sink holds
     std::atomic<bool> stopping_ = false;
