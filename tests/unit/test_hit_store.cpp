@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/results/ResultsModel.h"
+#include "core/search/HitBatch.h"
 
 using fs::Hit;
 using fs::ResultsModel;
@@ -22,6 +23,100 @@ class HitStoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What a search on its own thread hands over in batches reaches the list exactly as if the
+    // run had put it there itself: headers, every kind of hit and row with its cells, and each
+    // hit's row key under the list's own naming numbers, across batches and after rows the
+    // list already held.
+    void batchesReachTheListAsTheRunReportedThem() {
+        fs::RowNaming byKey{"d", "t", {"id"}, {fs::LiteralKind::Verbatim}, true};
+        fs::RowNaming byValue{QString(), "u", {"a", "b"}, {}, false};
+        const QString table = QStringLiteral("t");
+        const QString database = QStringLiteral("d");
+        QString changing = QStringLiteral("u1");
+        // Each literal followed by a NUL, as a row key keeps them.
+        const auto literals = [](QStringList values) { return values.join(QChar(0)) + QChar(0); };
+        const QString one = literals({"1"});
+        const QString pq = literals({"'p'", "'q'"});
+        const QString rs = literals({"'r'", "'s'"});
+        const QString xNull = literals({"'x'", "NULL"});
+        const QStringView rowTexts[] = {u"x", QStringView(), u"y\tz"};
+        const quint8 rowNulls[] = {0, 1, 0};
+        // The run's calls, on the sink it is given; `split` starts a new batch.
+        const auto report = [&](fs::HitSink& sink, const std::function<void()>& split) {
+            changing = QStringLiteral("u1");
+            sink.clearColumns();
+            sink.addColumn(QStringLiteral("Results"), 7000);
+            sink.addColumn(QStringLiteral("Row"), 800);
+            const quint32 key = sink.addNaming(byKey);
+            sink.appendHit({u"a b", table, 1, 0, database, {key, 1, one}, u"f", false});
+            sink.appendHit({u"", table, 1, 2, database, {key, 1, one}, u"g", true});
+            split();
+            const quint32 value = sink.addNaming(byValue);
+            sink.appendHit({u"c", table, 2, 1, database, {key, 2, QStringView()}, u"f"});
+            sink.appendHit({u"d", changing, 7, 3, QStringView(), {value, 7, pq}});
+            changing[1] = u'2';  // a name that changes in place is kept anew
+            sink.appendHit({u"e", changing, 8, 3, QStringView(), {value, 8, rs}});
+            sink.appendHit({u"f", QStringView(), 9, Hit::kNoColumn});
+            split();
+            sink.appendRow(rowTexts, rowNulls, 3, {value, 10, xNull});
+            sink.publish();
+        };
+        ResultsModel direct;
+        ResultsModel batched;
+        for (ResultsModel* list : {&direct, &batched}) {
+            list->appendRow({QStringLiteral("earlier")});
+            list->addNaming(fs::RowNaming{QString(), "old", {"k"}, {}, true});
+        }
+        report(direct, [] {});
+        std::vector<fs::HitBatch> batches(1);
+        struct Collector final : fs::HitSink {
+            std::vector<fs::HitBatch>& batches;
+            quint32 namings = 0;
+            explicit Collector(std::vector<fs::HitBatch>& to) : batches(to) {}
+            void clearColumns() override { batches.back().clearColumns(); }
+            void addColumn(const QString& header, int width) override {
+                batches.back().addColumn(header, width);
+            }
+            void appendHit(const Hit& hit) override { batches.back().appendHit(hit); }
+            void appendRow(const QStringView* texts, const quint8* nulls, qsizetype count,
+                           const fs::RowKey& key) override {
+                batches.back().appendRow(texts, nulls, count, key);
+            }
+            quint32 addNaming(const fs::RowNaming& naming) override {
+                batches.back().addNaming(++namings, naming);
+                return namings;
+            }
+            void publish() override { batches.back().publish(); }
+            qint64 bytesHeld() const override { return 0; }
+        } collector(batches);
+        report(collector, [&] { batches.emplace_back(); });
+        QCOMPARE(batches.size(), size_t(3));
+        std::vector<quint32> namings;
+        for (const fs::HitBatch& batch : batches) {
+            QVERIFY(!batch.empty() && batch.bytes() > 0);
+            batch.applyTo(batched, namings);
+        }
+
+        QCOMPARE(batched.columnTotal(), direct.columnTotal());
+        QCOMPARE(batched.columns()[1].widthTwips, 800);
+        QCOMPARE(batched.rowTotal(), direct.rowTotal());
+        QCOMPARE(batched.rowCount(), int(direct.rowTotal()));  // published
+        for (qsizetype row = 0; row < direct.rowTotal(); ++row) {
+            QCOMPARE(batched.row(row), direct.row(row));
+            const auto want = direct.hits().namedRow(row);
+            const auto got = batched.hits().namedRow(row);
+            QCOMPARE(got.has_value(), want.has_value());
+            if (want) {
+                QCOMPARE(got->naming->table, want->naming->table);
+                QCOMPARE(got->entry, want->entry);
+                QCOMPARE(got->literals.toString(), want->literals.toString());
+                QCOMPARE(got->literals.isNull(), want->literals.isNull());
+            }
+        }
+        QCOMPARE(batched.row(4).at(1), QStringLiteral("u1"));
+        QCOMPARE(batched.row(5).at(1), QStringLiteral("u2"));
+    }
+
     // Every kind of row reads back as the texts the list used to keep for it, cell by cell, and
     // every cell's size is its text's.
     void rowsReadAsTheirTexts_data() {
