@@ -319,6 +319,8 @@ private Q_SLOTS:
                 return;
             }
             checked = true;
+            // From the press on, before the run has said anything.
+            QCOMPARE(startButton(window)->text(), QString("Stop Searching"));
             for (QWidget* control : unavailable) {
                 QVERIFY2(!control->isEnabled(), control->objectName().toLatin1());
                 // Assistive technology hears it too.

@@ -507,6 +507,8 @@ void SearchWindow::startSearching() {
         showRunMessage([this, failure] { reportsTo(context_.ui, this)(failure); });
     });
     connect(search, &BackgroundSearch::finished, this, &SearchWindow::searchEnded);
+    // The button reads "Stop Searching" from the press on, not only once the run says so.
+    showSearching(true);
     setRunControls(true);
     search->start();
 }
