@@ -41,7 +41,7 @@ private:
     // A hit's texts: value, table, database, field, key literals.
     static constexpr int kHitSpans = 5;
     struct Entry {
-        qint64 row;     // the hit's row, or the key's record
+        qint64 row;     // the hit's row; for a naming, the run's number for it
         qint64 record;  // the key's record
         quint32 firstSpan;
         quint32 spans;
