@@ -134,7 +134,8 @@ void RecordSet::open(const QString& statement, Connection& connection, Counting 
     finishOpen();
 }
 
-void RecordSet::start(const QString& statement, Connection& connection, Counting counting) {
+void RecordSet::start(const QString& statement, Connection& connection, Counting counting,
+                      bool sentAhead) {
     close();
     if (!connection.isOpen()) {
         throw Error(QStringLiteral("Operation is not allowed when the connection is closed."),
@@ -149,7 +150,7 @@ void RecordSet::start(const QString& statement, Connection& connection, Counting
     // The count's session first, so the count is on its way as soon as the rows are; it only
     // serves the progress, so it goes without when the budget of sessions has no room for it,
     // and gives its session up to the rows' statement when that needs it (Connection).
-    const bool ahead = counting == Counting::WhenNeeded;
+    const bool ahead = sentAhead || counting == Counting::WhenNeeded;
     std::shared_ptr<Session> counter;
     if (countable && !ahead) {
         counter = connection.freeSession(countTimeout(connection), SessionUse::Count);

@@ -53,9 +53,11 @@ public:
     void open(const QString& statement, Connection& connection, Counting counting = Counting::None);
     // open() in two halves, so that the server can work on a statement while the caller is busy
     // with another result: start() sends it (after logging in a session when none is free) and
-    // returns, finishOpen() waits for its first record and throws what failed.
-    void start(const QString& statement, Connection& connection,
-               Counting counting = Counting::None);
+    // returns, finishOpen() waits for its first record and throws what failed. A statement
+    // `ahead` of its turn (as one counted WhenNeeded is) leaves the connection's last session to
+    // the statements at their turns, and throws when no other is free.
+    void start(const QString& statement, Connection& connection, Counting counting = Counting::None,
+               bool ahead = false);
     void finishOpen();
     bool isOpen() const;
     // Stops reading at once, even in the middle of a long result.

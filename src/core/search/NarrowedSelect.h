@@ -28,6 +28,11 @@ struct TableColumn {
     bool utf8Bytes = false;
     // Whether its value names the row of a hit (a key column): such a value is always sent whole.
     bool namesRow = false;
+    // Whether a literal of one of its values compares with it as its index orders it, so that
+    // ranges of an index on it can be read apart (see KeyRanges): integers, DECIMAL, DATE,
+    // DATETIME, TIME and the CHAR and BINARY strings; not FLOAT (whose text rounds), TIMESTAMP
+    // (whose text repeats when clocks go back), ENUM and SET (ordered by their numbers), BIT.
+    bool rangeable = false;
 };
 
 // The names a table's `key` columns are read under after its `fields`: names no field has, for a

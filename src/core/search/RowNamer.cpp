@@ -15,31 +15,6 @@ bool containsAll(const QStringList& set, const QStringList& names) {
                        [&](const QString& name) { return set.contains(name); });
 }
 
-// Whether a scan of `index` alone reads every column of `names`.
-bool covers(const TableIndex& index, const TableKeys& keys, const QStringList& names) {
-    if (!index.scannable) {
-        return false;
-    }
-    QStringList whole;
-    for (const QString& column : index.columns) {
-        if (!index.prefixed.contains(column)) {
-            whole << column;
-        }
-    }
-    if (keys.primaryInEveryIndex) {
-        for (const TableIndex& primary : keys.indexes) {
-            if (primary.name == u"PRIMARY") {
-                for (const QString& column : primary.columns) {
-                    if (!primary.prefixed.contains(column)) {
-                        whole << column;
-                    }
-                }
-            }
-        }
-    }
-    return containsAll(whole, names);
-}
-
 NamingPlan byValues(const QStringList& columns) {
     return NamingPlan{columns, false, {}};
 }

@@ -39,9 +39,12 @@ struct SearchRequest {
     // Seconds a read from the server and a login may wait; unset: the connection's defaults.
     std::optional<int> commandTimeout;
     std::optional<int> connectionTimeout;
-    // Whether the server leaves out the values the criterion cannot hit (see NarrowedSelect).
-    // The hits are the same either way; off only to compare against the plain statements.
-    bool narrowRows = true;
+    // Whether the server leaves out the values the criterion cannot hit (see NarrowedSelect);
+    // unset: where it pays (see NarrowingRule). The hits are the same either way.
+    std::optional<bool> narrowRows;
+    // About how many rows each range of a large InnoDB table holds (see KeyRanges); unset:
+    // kRowsPerRange; 0: every table is read with one statement. The hits are the same either way.
+    std::optional<qint64> rowsPerRange;
 };
 
 // The options a run reads again for every record, so that a change made during a run counts from

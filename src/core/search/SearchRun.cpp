@@ -18,8 +18,10 @@
 #include "core/db/SqlText.h"
 #include "core/discovery/DatabaseScope.h"
 #include "core/results/ResultsLayout.h"
+#include "core/search/KeyRanges.h"
 #include "core/search/MemoryBudget.h"
 #include "core/search/NarrowedTable.h"
+#include "core/search/NarrowingRule.h"
 #include "core/search/RowNamer.h"
 #include "core/search/SearchFeedback.h"
 #include "core/search/SearchRunSteps.h"
@@ -78,10 +80,14 @@ QString readForNaming(NamingPlan& plan, const TableCatalog& catalog, const QStri
     return list;
 }
 
-// Tables whose statements may be on their way while the current table is read: enough to keep a
-// link with latency busy, each one costing the server a session. They are sent only once the
-// current table's rows have all arrived, and each holds at most 4 MiB of rows until its turn.
-constexpr int kTablesAhead = 4;
+// Statements (tables, or ranges of a large table) that may be on their way while the current
+// one is read: the server works on them side by side, each on a session of its own, so a search
+// can use as many of its cores as the session budget allows (a statement sent ahead always
+// leaves the budget's last session free). Each holds at most about 4 MiB of rows until its turn
+// (see db::RowStream), so memory stays bounded whatever the budget.
+constexpr int kMostAhead = 7;
+// A statement refused a session is tried again after this many records of the current one.
+constexpr unsigned kRetryAheadEvery = 1024;
 
 }  // namespace
 
@@ -90,8 +96,7 @@ struct SearchRun::TableSlot {
     db::RecordSet records;
     std::optional<NarrowedTable> reader;  // what `records` reads, narrowed where it can be
     NamingPlan naming;
-    RowNamer namer;
-    int table = -1;
+    int piece = -1;
     std::exception_ptr failure;  // of sending it ahead, for its turn
 };
 
@@ -210,7 +215,8 @@ void SearchRun::setProgress(qint64 recordNumber, qint64 recordCount) {
     if (recordCount <= 0) {
         return;  // empty, or not counted yet
     }
-    const int percent = qRound(double(recordNumber) / double(recordCount) * 100.0);
+    // A ranged table's count is the server's estimate, which may be short.
+    const int percent = std::min(qRound(double(recordNumber) / double(recordCount) * 100.0), 100);
     if (percent != lastProgress_) {
         lastProgress_ = percent;
         feedback_.setProgress(percent);
@@ -425,12 +431,9 @@ void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional
         catalog_ = TableCatalog();
         return;
     }
-    if (request_.narrowRows && !narrowing_) {
-        // A compressed link is one to a server elsewhere, whose bytes cost more than its time.
-        narrowing_ =
-            std::make_unique<Narrowing>(request_.compareMode, userText_, converter_,
-                                        connection.compressed() ? Narrowing::KeyValues::WhereMayHit
-                                                                : Narrowing::KeyValues::Whole);
+    if (request_.narrowRows.value_or(narrowingPays(connection.compressed())) && !narrowing_) {
+        narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_,
+                                                 keyValuesFor(connection.compressed()));
     }
 }
 
@@ -439,7 +442,7 @@ SearchRun::Outcome SearchRun::searchAllTables(db::Connection& connection) {
         hits_.clearColumns();
         addHeaders(hits_, request_.allDatabases ? HitLayout::Databases : HitLayout::Tables);
     });
-    slots_.resize(kTablesAhead + 1);
+    slots_.resize(size_t(std::clamp(connection.sessionBudget() - 1, 1, kMostAhead)) + 1);
     // Whatever was sent ahead and not reached is given up with the run.
     const auto closeAll = qScopeGuard([&] {
         for (TableSlot& slot : slots_) {
@@ -458,9 +461,11 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
                                            db::Connection& connection) {
     for (TableSlot& slot : slots_) {
         slot.records.close();  // nothing is ahead across databases
-        slot.table = -1;
+        slot.piece = -1;
         slot.failure = nullptr;
     }
+    pieces_.clear();
+    firstPieces_.clear();
     lastStarted_ = -1;
     tables_ = &tables;
     database_ = database;
@@ -536,16 +541,49 @@ QString SearchRun::qualifiedName(const QString& table) const {
                : quoteIdentifier(database_) + QLatin1Char('.') + quoteIdentifier(table);
 }
 
-SearchRun::TableSlot& SearchRun::slotOf(int index) {
-    return slots_[size_t(index) % slots_.size()];
+SearchRun::TableSlot& SearchRun::slotOf(int piece) {
+    return slots_[size_t(piece) % slots_.size()];
 }
 
-void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
+void SearchRun::planTables(int index, db::Connection& connection) {
+    const qint64 rowsPerRange = request_.rowsPerRange.value_or(kRowsPerRange);
+    while (int(firstPieces_.size()) <= index && firstPieces_.size() < size_t(tables_->size())) {
+        const int table = int(firstPieces_.size());
+        firstPieces_.push_back(int(pieces_.size()));
+        const QString& name = (*tables_)[table];
+        QStringList conditions{QString()};
+        qint64 estimatedRows = -1;
+        if (const std::vector<TableColumn>* known = catalog_.columns(name)) {
+            QStringList read;
+            for (const TableColumn& column : *known) {
+                read << column.name;
+            }
+            if (const std::optional<RangedKey> key =
+                    rangedKeyOf(catalog_, name, read, rowsPerRange)) {
+                try {
+                    const QStringList bounds =
+                        readBounds(connection, qualifiedName(name), *key, rowsPerRange,
+                                   [this] { return keepWaiting(); });
+                    conditions = rangeConditions(quoteIdentifier(key->column.name), bounds);
+                    estimatedRows = key->estimatedRows;
+                } catch (const std::exception&) {
+                    // Only the ranges are lost: the table's one statement shows what is wrong.
+                }
+            }
+        }
+        for (const QString& condition : conditions) {
+            pieces_.push_back(Piece{table, condition, conditions.size() > 1 ? estimatedRows : -1});
+        }
+    }
+}
+
+void SearchRun::startPiece(int index, db::Connection& connection, bool ahead) {
     TableSlot& slot = slotOf(index);
-    slot.table = index;
+    slot.piece = index;
     slot.failure = nullptr;
     lastStarted_ = std::max(lastStarted_, index);
-    const QString& table = (*tables_)[index];
+    const Piece& piece = pieces_[size_t(index)];
+    const QString& table = (*tables_)[piece.table];
     std::optional<std::vector<TableColumn>> columns;
     QStringList read;
     if (const std::vector<TableColumn>* known = catalog_.columns(table)) {
@@ -558,19 +596,24 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
     std::vector<TableColumn> key;
     const QString keyList = readForNaming(slot.naming, catalog_, table, read, columns, key);
     slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*") + keyList,
-                        qualifiedName(table), std::move(key));
+                        qualifiedName(table) + piece.condition, std::move(key));
+    // A range is not counted: its table's estimate serves the progress.
+    const db::RecordSet::Counting counting =
+        piece.condition.isEmpty()
+            ? (ahead ? db::RecordSet::Counting::WhenNeeded : db::RecordSet::Counting::Now)
+            : db::RecordSet::Counting::None;
     try {
         // Narrowed for the criterion as the statement goes out; a change by the table's turn is
         // followed there.
-        slot.records.start(
-            slot.reader->prepare(exactCells(options_.criterion())), connection,
-            ahead ? db::RecordSet::Counting::WhenNeeded : db::RecordSet::Counting::Now);
+        slot.records.start(slot.reader->prepare(exactCells(options_.criterion())), connection,
+                           counting, ahead);
     } catch (const Failure& failure) {
         // A server that refuses one more session (a limit on a user's connections) may still
-        // take the statement at its turn, on a session the tables before it leave free; one
-        // that is gone or stopped answering is reported then without waiting for it again.
+        // take the statement later, on a session the statements before it leave free; one that
+        // is gone or stopped answering is reported then without waiting for it again.
         if (ahead && !failure.connectionLost()) {
-            slot.table = -1;
+            slot.piece = -1;
+            lastStarted_ = index - 1;
         } else {
             slot.failure = std::current_exception();
         }
@@ -579,33 +622,67 @@ void SearchRun::startTable(int index, db::Connection& connection, bool ahead) {
     }
 }
 
-void SearchRun::startTablesAhead(int current, db::Connection& connection) {
+void SearchRun::startPiecesAhead(int current, db::Connection& connection) {
     if (loadWatch_ && loadWatch_->level() != LoadWatch::Level::Normal) {
         return;  // nothing more goes out while the server is loaded
     }
-    const int last = std::min(current + kTablesAhead, int(tables_->size()) - 1);
-    if (lastStarted_ >= last || !slotOf(current).records.allRowsArrived()) {
+    const int last = current + int(slots_.size()) - 1;
+    if (lastStarted_ >= last) {
         return;
     }
-    for (int index = lastStarted_ + 1; index <= last; ++index) {
-        startTable(index, connection, true);
-        if (slotOf(index).table != index) {
-            break;  // refused a session: the rest start at their turns
+    while (int(pieces_.size()) <= last && firstPieces_.size() < size_t(tables_->size())) {
+        planTables(int(firstPieces_.size()), connection);
+    }
+    for (int index = std::max(lastStarted_, current) + 1;
+         index <= last && index < int(pieces_.size()); ++index) {
+        startPiece(index, connection, true);
+        if (slotOf(index).piece != index) {
+            break;  // refused a session: tried again later, or at its turn
         }
     }
 }
 
 // One table of the all-tables search. A table that cannot be opened or read is reported once;
-// the search goes on with the next table. Once the server has sent all of this table's rows, the
-// statements of the next tables go out, so the server and the link work on them while this
-// table's records are tested; their hits still come after this table's.
+// the search goes on with the next table. The statements after the current one go out as soon
+// as it is open, so the server and the link work on them while its records are tested; their
+// hits still come after its hits.
 SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection) {
-    const QString& table = (*tables_)[index];
+    planTables(index, connection);
+    const int failures = report_.reportCount();
+    qint64 recordsBefore = 0;
+    for (int piece = firstPieces_[size_t(index)];
+         piece < int(pieces_.size()) && pieces_[size_t(piece)].table == index; ++piece) {
+        const Outcome outcome = searchPiece(piece, recordsBefore, connection);
+        if (outcome != Outcome::Finished) {
+            return outcome;
+        }
+        if (report_.reportCount() != failures) {
+            // Reported once: the table's other ranges are not read.
+            for (++piece; piece < int(pieces_.size()) && pieces_[size_t(piece)].table == index;
+                 ++piece) {
+                TableSlot& slot = slotOf(piece);
+                if (slot.piece == piece) {
+                    slot.records.close();
+                    slot.piece = -1;
+                }
+            }
+            break;
+        }
+    }
+    return Outcome::Finished;
+}
+
+SearchRun::Outcome SearchRun::searchPiece(int index, qint64& recordsBefore,
+                                          db::Connection& connection) {
+    // A copy: planning the tables ahead adds pieces.
+    const Piece piece = pieces_[size_t(index)];
+    const bool first = index == firstPieces_[size_t(piece.table)];
+    const QString& table = (*tables_)[piece.table];
     const QString& database = database_;
     TableSlot& slot = slotOf(index);
     db::RecordSet& records = slot.records;
-    if (slot.table != index) {
-        startTable(index, connection, false);
+    if (slot.piece != index) {
+        startPiece(index, connection, false);
     }
     try {
         if (slot.failure) {
@@ -613,29 +690,47 @@ SearchRun::Outcome SearchRun::searchTable(int index, db::Connection& connection)
         }
         records.finishOpen();
         slot.reader->settle(records, connection);
-        slot.namer = RowNamer(hits_, database_, table, slot.naming, records);
+        if (first) {
+            // Every range has the same columns, so one namer names the rows of all of them.
+            tableNamer_ = RowNamer(hits_, database_, table, slot.naming, records);
+        }
     } catch (const std::exception& failure) {
         return readFailed(failure, at("openTable"), table);
     }
-    ++tablesSearched_;
-    startTablesAhead(index, connection);
+    if (first) {
+        ++tablesSearched_;
+    }
+    startPiecesAhead(index, connection);
     // The count arrives while the rows stream; until then the bar stays as it is.
-    const qint64 recordCount = records.eof() ? 0 : records.knownRecordCount();
+    const qint64 recordCount = piece.estimatedRows >= 0 ? piece.estimatedRows
+                               : records.eof()          ? 0
+                                                        : records.knownRecordCount();
     // Null database outside the all-databases search: no "Database" cell. A field's column is
     // its index.
-    const CellHits cells{
-        &slot.namer, table,           request_.allDatabases ? QStringView(database) : QStringView(),
-        nullptr,     at("testField"), at("appendHit")};
+    const CellHits cells{&tableNamer_,
+                         table,
+                         request_.allDatabases ? QStringView(database) : QStringView(),
+                         nullptr,
+                         at("testField"),
+                         at("appendHit")};
     const auto test = [&](db::RecordSet& record, qint64 recordNumber,
                           const NarrowingOptions& options, int& line) {
         testExactCells(record, recordNumber, options.criterion, cells, line);
     };
+    unsigned sinceAhead = 0;
+    qint64 tested = 0;
     const Outcome outcome = readRecords(
         records, *slot.reader, connection, table, recordCount,
         RecordSteps{at("recordCount"), at("progress"), at("yield"), at("criterion"),
                     at("nextRecord")},
         [this] { return exactCells(options_.criterion()); },
-        [&] { startTablesAhead(index, connection); }, test);
+        [&] {
+            if (++sinceAhead % kRetryAheadEvery == 0) {
+                startPiecesAhead(index, connection);
+            }
+        },
+        test, recordsBefore, &tested);
+    recordsBefore += tested;
     if (outcome != Outcome::Finished) {
         return outcome;
     }
@@ -648,10 +743,17 @@ SearchRun::Outcome SearchRun::readRecords(db::RecordSet& records, NarrowedTable&
                                           qint64 recordCount, const RecordSteps& steps,
                                           const std::function<NarrowingOptions()>& optionsNow,
                                           const std::function<void()>& beforeRecord,
-                                          const RecordTest& test) {
+                                          const RecordTest& test, qint64 recordsBefore,
+                                          qint64* tested) {
     int line = steps.first;
+    qint64 recordNumber = 1;
+    const auto count = qScopeGuard([&] {
+        if (tested) {
+            *tested = recordNumber - 1;
+        }
+    });
     try {
-        for (qint64 recordNumber = 1; !records.eof(); ++recordNumber) {
+        for (; !records.eof(); ++recordNumber) {
             if (beforeRecord) {
                 beforeRecord();
             }
@@ -659,7 +761,7 @@ SearchRun::Outcome SearchRun::readRecords(db::RecordSet& records, NarrowedTable&
             if (recordCount < 0) {
                 recordCount = records.knownRecordCount();
             }
-            setProgress(recordNumber, recordCount);
+            setProgress(recordsBefore + recordNumber, recordCount);
             line = steps.yield;
             if (!yield()) {
                 records.close();
@@ -675,7 +777,7 @@ SearchRun::Outcome SearchRun::readRecords(db::RecordSet& records, NarrowedTable&
             if (records.eof()) {
                 break;  // the table lost records since it was opened
             }
-            test(records, recordNumber, options, line);
+            test(records, recordsBefore + recordNumber, options, line);
             line = steps.next;
             records.moveNext();
         }

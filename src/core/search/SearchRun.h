@@ -76,8 +76,12 @@ private:
                          db::Connection& connection);
     Outcome searchAllDatabases(db::Connection& connection);
     QStringList listNames(const QString& statement, db::Connection& connection);
-    // Table `index` of the tables being searched.
+    // Table `index` of the tables being searched: its one statement, or its ranges one after
+    // the other, numbering its records on from range to range.
     Outcome searchTable(int index, db::Connection& connection);
+    // One statement of the all-tables search; `recordsBefore` are the table's records in the
+    // statements before it, to which it adds its own.
+    Outcome searchPiece(int piece, qint64& recordsBefore, db::Connection& connection);
     // The statements of a kind of search's record loop, as the error report numbers them: before
     // the first record, then for each record's progress, yield, options and test, and move on.
     struct RecordSteps {
@@ -94,17 +98,22 @@ private:
     // by `reader`), after `beforeRecord`, with the progress, a yield and the options of the
     // moment, to `test`; until the last record, a stop or a failure (reported; Finished when the
     // search goes on with its next table). `recordCount` is the count known before the first.
+    // The records are numbered from `recordsBefore` + 1; `tested` gets how many were tested.
     Outcome readRecords(db::RecordSet& records, NarrowedTable& reader, db::Connection& connection,
                         const QString& table, qint64 recordCount, const RecordSteps& steps,
                         const std::function<NarrowingOptions()>& optionsNow,
-                        const std::function<void()>& beforeRecord, const RecordTest& test);
-    // Sends the statement of table `index`; `ahead` of its turn, a failure to get a session for
-    // it waits for the turn (see the definition).
-    void startTable(int index, db::Connection& connection, bool ahead);
-    // Once the rows of table `current` have all arrived, sends the statements of the tables after
-    // it, up to kTablesAhead of them.
-    void startTablesAhead(int current, db::Connection& connection);
-    TableSlot& slotOf(int index);
+                        const std::function<void()>& beforeRecord, const RecordTest& test,
+                        qint64 recordsBefore = 0, qint64* tested = nullptr);
+    // Decides how the tables up to `index` are read (one statement, or ranges of their key),
+    // reading the bounds of their ranges.
+    void planTables(int index, db::Connection& connection);
+    // Sends the statement of `piece`; `ahead` of its turn, a failure to get a session for it
+    // waits for the turn (see the definition).
+    void startPiece(int piece, db::Connection& connection, bool ahead);
+    // Sends the statements after `current`, as many as the sessions and slots allow, so the
+    // server works on them side by side while `current` is tested.
+    void startPiecesAhead(int current, db::Connection& connection);
+    TableSlot& slotOf(int piece);
     Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
                            db::RecordSet& layout);
     // Where the exact cells of a record's hits are shown: the namer of its rows, the "Table
@@ -174,8 +183,18 @@ private:
     std::array<bool, 16> rawDecides_{};  // by ValueKind, for rawDecidesFor_
     QString resultText_;
     int lastProgress_ = -1;
+    // The all-tables search's statements: one per table, or one per range of a large table's
+    // key, in the order their hits are shown.
+    struct Piece {
+        int table = 0;
+        QString condition;          // the range's WHERE; empty: the whole table
+        qint64 estimatedRows = -1;  // a ranged table's, for the progress
+    };
+    std::vector<Piece> pieces_;
+    std::vector<int> firstPieces_;         // of each table planned so far
     std::vector<TableSlot> slots_;         // the all-tables search's record sets, taken in turn
-    int lastStarted_ = -1;                 // the last table whose statement was sent
+    int lastStarted_ = -1;                 // the last piece whose statement was sent
+    RowNamer tableNamer_;                  // names the rows of the all-tables search's table
     const QStringList* tables_ = nullptr;  // the tables being searched, and their database
     QString database_;
     qint64 hitCount_ = 0;

@@ -73,6 +73,10 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
                            (charset == u"utf8mb4" || charset == u"utf8mb3" || charset == u"utf8" ||
                             charset == u"ascii");
         column.kind = kind.value_or(ValueKind::Text);
+        static const QStringList rangeable = {"tinyint", "smallint", "mediumint", "int",  "bigint",
+                                              "decimal", "date",     "datetime",  "time", "char",
+                                              "varchar", "binary",   "varbinary"};
+        column.rangeable = rangeable.contains(rows.field(2).text.toString().toLower());
         read[name].emplace_back(rows.field(4).text.toLongLong(), std::move(column));
     }
     for (auto it = read.begin(); it != read.end(); ++it) {
@@ -96,18 +100,21 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
         tables_.remove(partial.field(0).text.toString());
     }
     readKeys(connection, table, schema);
+    readKinds(connection, table, schema);
 }
 
-// The keys name the rows of hits; a one-table search also needs every index and the engine, to
-// tell whether reading the key as well could change the order its rows come in.
+// The keys name the rows of hits; the other indexes and the engine tell whether reading the key
+// as well could change the order the rows come in, and whether a table can be read in ranges of
+// its primary key.
 void TableCatalog::readKeys(db::Connection& connection, const std::optional<QString>& table,
                             const QString& schema) {
     QString statement = QStringLiteral(
         "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE "
         "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ");
     statement += schema;
-    statement += table ? QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table)
-                       : QStringLiteral(" AND NON_UNIQUE = 0");
+    if (table) {
+        statement += QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table);
+    }
     // Each index's columns in their order, however the indexes interleave.
     statement += QStringLiteral(" ORDER BY SEQ_IN_INDEX)");
     db::RecordSet rows;
@@ -139,24 +146,62 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
     for (auto it = tables_.cbegin(); it != tables_.cend(); ++it) {
         keys_[it.key()];  // a known table without keys has none
     }
-    if (!table || !tables_.contains(*table)) {
+}
+
+void TableCatalog::readKinds(db::Connection& connection, const std::optional<QString>& table,
+                             const QString& schema) {
+    if (table && !tables_.contains(*table)) {
         return;
     }
+    QString statement = QStringLiteral(
+        "(SELECT ENGINE, TABLE_TYPE, TABLE_NAME, TABLE_ROWS FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = ");
+    statement += schema;
+    if (table) {
+        statement += QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table);
+    }
+    statement += u')';
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+        it->view = true;  // unless it is listed as a base table
+    }
     db::RecordSet kind;
-    kind.open(
-        QStringLiteral("(SELECT ENGINE, TABLE_TYPE, TABLE_NAME FROM information_schema.TABLES "
-                       "WHERE TABLE_SCHEMA = ") +
-            schema + QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table) + u')',
-        connection);
-    TableKeys& keys = keys_[*table];
-    keys.view = true;  // unless it is listed as a base table
+    kind.open(statement, connection);
     for (; !kind.eof(); kind.moveNext()) {
-        if (kind.field(2).text != *table) {
-            continue;  // the same name in another case
+        const auto found = keys_.find(kind.field(2).text.toString());
+        if (found == keys_.end()) {
+            continue;  // not known, or the same name in another case
         }
+        TableKeys& keys = *found;
         keys.view = kind.field(1).text != u"BASE TABLE";
         keys.primaryInEveryIndex = kind.field(0).text.compare(u"InnoDB", Qt::CaseInsensitive) == 0;
+        const db::FieldValue rows = kind.field(3);
+        keys.estimatedRows = rows.isNull ? -1 : rows.text.toLongLong();
     }
+}
+
+bool covers(const TableIndex& index, const TableKeys& keys, const QStringList& names) {
+    if (!index.scannable) {
+        return false;
+    }
+    QStringList whole;
+    for (const QString& column : index.columns) {
+        if (!index.prefixed.contains(column)) {
+            whole << column;
+        }
+    }
+    if (keys.primaryInEveryIndex) {
+        for (const TableIndex& primary : keys.indexes) {
+            if (primary.name == u"PRIMARY") {
+                for (const QString& column : primary.columns) {
+                    if (!primary.prefixed.contains(column)) {
+                        whole << column;
+                    }
+                }
+            }
+        }
+    }
+    return std::all_of(names.begin(), names.end(),
+                       [&](const QString& name) { return whole.contains(name); });
 }
 
 QStringList TableCatalog::rowKey(const QString& table) const {

@@ -27,16 +27,22 @@ struct TableIndex {
 struct TableKeys {
     std::vector<TableIndex> indexes;
     bool view = false;
-    // The engine keeps the primary key's columns in every index (InnoDB).
+    // The engine keeps the primary key's columns in every index (InnoDB), and its rows in the
+    // primary key's order: a scan of the table reads them in that order.
     bool primaryInEveryIndex = false;
+    // The server's estimate of its rows (information_schema.TABLES), -1 when it has none.
+    qint64 estimatedRows = -1;
 };
+
+// Whether a scan of `index` alone reads every column of `names`.
+bool covers(const TableIndex& index, const TableKeys& keys, const QStringList& names);
 
 // The columns of one database's tables as information_schema describes them, read with
 // one statement for a whole run, so narrowing a table's statement costs no round trip of its own.
 class TableCatalog {
 public:
-    // Reads the columns and keys of every table, or the columns, indexes, engine and kind of
-    // `table` alone, of `database` (empty: the login's own); throws db::Error.
+    // Reads the columns, indexes, engine, kind and row estimate of every table of `database`
+    // (empty: the login's own), or of `table` alone; throws db::Error.
     void read(db::Connection& connection, const std::optional<QString>& table,
               const QString& database = QString());
 
@@ -50,13 +56,14 @@ public:
     // The columns of the primary key of `table`, else of its first unique key of NOT NULL
     // columns; empty when it has none (or is not known).
     QStringList rowKey(const QString& table) const;
-    // Its indexes (every one for a one-table read, the unique ones otherwise); null when the
-    // table is not known.
+    // Its indexes; null when the table is not known.
     const TableKeys* keys(const QString& table) const;
 
 private:
     void readKeys(db::Connection& connection, const std::optional<QString>& table,
                   const QString& schema);
+    void readKinds(db::Connection& connection, const std::optional<QString>& table,
+                   const QString& schema);
 
     QHash<QString, std::vector<TableColumn>> tables_;
     QHash<QString, TableKeys> keys_;
