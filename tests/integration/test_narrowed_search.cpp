@@ -7,6 +7,8 @@
 
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
+#include "core/db/SqlText.h"
+#include "core/search/KeyRanges.h"
 #include "core/search/NarrowedSelect.h"
 #include "core/search/NarrowedTable.h"
 #include "core/search/SearchFeedback.h"
@@ -86,6 +88,8 @@ struct Search {
     bool allTables = true;
     QString table;
     QStringList fields;
+    QStringList tables = {"every", "indexed"};
+    qint64 rowsPerRange = 0;  // 0: one statement per table
 };
 
 struct Case {
@@ -134,7 +138,8 @@ class NarrowedSearchTest : public QObject {
         fs::SearchRequest request;
         request.login = TestServer::adminProfile(database_);
         request.allTables = search.allTables;
-        request.tables = {"every", "indexed"};
+        request.tables = search.tables;
+        request.rowsPerRange = search.rowsPerRange;
         request.table = search.table;
         request.fields = search.fields;
         request.criterion = options.criterion();
@@ -469,6 +474,134 @@ private Q_SLOTS:
         }
         // Tabs, user text, nulls and the classes narrow every table here, in both modes.
         QVERIFY2(narrowed > 100, qPrintable(QString::number(narrowed)));
+    }
+
+    // Large InnoDB tables read in ranges of their key, several at once, give the hits of the one
+    // plain statement line for line, row numbers included, for keys of every rangeable type,
+    // empty ranges and a table almost all in one range; the tables that must keep one statement
+    // (another engine, an index that covers the fields, no key, a view) keep it; each range is
+    // a scan of the primary key, as the plain statement is.
+    void rangedReadsAreThePlainRead() {
+        QRandomGenerator random(quint32(qEnvironmentVariableIntValue("FIELDSIFTER_TEST_SEED")) + 7);
+        const auto text = [&] {
+            return random.bounded(6) == 0 ? QStringLiteral("NULL")
+                                          : utf8(randomText(random, kPieces, 5));
+        };
+        struct KeyedTable {
+            QString name;
+            QString key;  // the columns before the two searched texts
+            std::function<QString(int)> keyValues;
+            QString options;
+        };
+        const std::vector<KeyedTable> keyed = {
+            // Gaps make ranges without rows; one far value leaves nearly every row in one range.
+            {"k_int", "id INT PRIMARY KEY",
+             [](int i) { return QString::number(i < 60 ? i * 3 - 90 : 100000 + i); }},
+            {"k_far", "id INT PRIMARY KEY",
+             [](int i) { return QString::number(i == 119 ? 2000000000 : i); }},
+            {"k_ubig", "id BIGINT UNSIGNED PRIMARY KEY",
+             [](int i) { return QStringLiteral("18446744073709551615 - %1").arg(i * 7); }},
+            {"k_dec", "id DECIMAL(20,5) PRIMARY KEY",
+             [](int i) { return QStringLiteral("%1.%2").arg(i * 13 - 700).arg(i * 37 % 100000); }},
+            // Case-insensitive, with trailing blanks and letters beyond ASCII.
+            {"k_ci", "id VARCHAR(20) COLLATE utf8mb4_general_ci PRIMARY KEY",
+             [](int i) {
+                 const QString stems[] = {"a", "B", "\u00e9", "Z", "k ", "\u212a"};
+                 return utf8(stems[i % 6] + QString::number(i / 6) + QString(i % 4, ' '));
+             }},
+            {"k_dt", "id DATETIME(6) PRIMARY KEY",
+             [](int i) {
+                 return QStringLiteral("'2024-02-28 23:59:59.5' + INTERVAL %1 MINUTE").arg(i * i);
+             }},
+            {"k_comp", "a INT, b VARCHAR(10), PRIMARY KEY (a, b)",
+             [](int i) { return QStringLiteral("%1, '%2'").arg(i / 9).arg(120 - i); }},
+            // One statement each: another engine, a covering index, no key, a view.
+            {"k_myisam", "id INT PRIMARY KEY", [](int i) { return QString::number(i); },
+             " ENGINE=MyISAM"},
+            {"k_covered", "id INT PRIMARY KEY", [](int i) { return QString::number(i); }},
+            {"k_nokey", "id INT", [](int i) { return QString::number(i); }},
+        };
+        QStringList statements;
+        QStringList tables;
+        for (const KeyedTable& table : keyed) {
+            // The covering index holds every column with the key.
+            statements << "CREATE TABLE " + table.name + " (" + table.key + ", t1 VARCHAR(40), " +
+                              (table.name == "k_covered" ? "t2 VARCHAR(40), KEY (t2, t1)"
+                                                         : "t2 TEXT") +
+                              ")" + table.options;
+            for (int i = 0; i < 120; ++i) {
+                statements << "INSERT INTO " + table.name + " VALUES (" + table.keyValues(i) +
+                                  ", " + text() + ", " + text() + ")";
+            }
+            statements << "ANALYZE TABLE " + table.name;
+            tables << table.name;
+        }
+        statements << "CREATE VIEW k_view AS SELECT * FROM k_int";
+        tables << "k_view";
+        TestServer::exec(statements, database_);
+
+        // The plan of every range, and which tables keep one statement.
+        fs::db::Connection connection;
+        connection.open(fs::BuildConnectionString(TestServer::adminProfile(database_)));
+        fs::TableCatalog catalog;
+        catalog.read(connection, std::nullopt);
+        int ranges = 0;
+        for (const QString& table : tables) {
+            QStringList read;
+            for (const fs::TableColumn& column : *catalog.columns(table)) {
+                read << column.name;
+            }
+            const std::optional<fs::RangedKey> key = fs::rangedKeyOf(catalog, table, read, 10);
+            QVERIFY2(
+                key.has_value() == !table.contains(QRegularExpression("myisam|covered|nokey|view")),
+                qPrintable(table));
+            if (!key) {
+                continue;
+            }
+            const QStringList bounds =
+                fs::readBounds(connection, table, *key, 10, [] { return true; });
+            QVERIFY2(bounds.size() >= 3, qPrintable(table));
+            for (const QString& condition :
+                 fs::rangeConditions(fs::quoteIdentifier(key->column.name), bounds)) {
+                const QString plan =
+                    explain(connection, "select * from " + table + condition).join(' ');
+                QVERIFY2(plan.contains("key=PRIMARY") || plan.contains("type=ALL"),
+                         qPrintable(plan));
+                ++ranges;
+            }
+        }
+        QVERIFY(ranges > 50);
+
+        std::vector<Case> chosen;
+        for (const Case& c : cases()) {
+            if (!c.criterion || !fs::criteria::needsUserText(*c.criterion) || c.userText == "k" ||
+                c.userText == "\t") {
+                chosen.push_back(c);
+            }
+        }
+        const Search plain{true, {}, {}, tables, 0};
+        const Search ranged{true, {}, {}, tables, 10};
+        for (const Case& c : chosen) {
+            fs::FixedOptions options(c.criterion, DisplayMode::ExactCells);
+            const QStringList expected = run(plain, options, c, false);
+            QCOMPARE(run(ranged, options, c, false), expected);
+            QCOMPARE(run(ranged, options, c, true), expected);
+        }
+        // A change of criterion inside a range, the ranges sent ahead for the old one.
+        for (bool narrow : {false, true}) {
+            QStringList results[2];
+            for (const Search& search : {plain, ranged}) {
+                SwitchingOptions options;
+                options.before = Criterion::ContainingTabs;
+                options.after = Criterion::ContainingNull;
+                results[search.rowsPerRange != 0] =
+                    run(search, options, {options.before, CompareMode::CaseInsensitive, "k"},
+                        narrow, [&](Recorder& recorder) {
+                            recorder.onYield = [&] { options.switched = recorder.yields >= 45; };
+                        });
+            }
+            QCOMPARE(results[1], results[0]);
+        }
     }
 
 private:
