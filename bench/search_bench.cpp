@@ -5,10 +5,10 @@
 // FIELDSIFTER_BENCH_QUICK=1 uses a tenth of the rows and tables and three runs instead of five
 // (over a slow link, and behind the relay, there are always three).
 // FIELDSIFTER_BENCH_REUSE=1 keeps the databases of an earlier run; FIELDSIFTER_BENCH_ONLY picks
-// phases by their keys ("1m,3m,tables,wide,de,delay,cli"). FIELDSIFTER_BENCH_LINK names a slow link
-// the server is reached over (scripts/bench runs the process again in a network namespace whose
-// loopback is limited so); the searches are then compressed, as the program's rule decides for
-// a server elsewhere.
+// phases by their keys ("1m,3m,8t,tables,wide,de,delay,cli"). FIELDSIFTER_BENCH_LINK names a slow
+// link the server is reached over (scripts/bench runs the process again in a network namespace
+// whose loopback is limited so); the searches are then compressed, as the program's rule decides
+// for a server elsewhere.
 //
 // Every phase alternates its floor (the `mariadb` client reading the same rows) with the search,
 // run by run, and prints medians with min and max, the ratio of the medians, the growth of the
@@ -111,6 +111,14 @@ void createMixedTable(const QString& database, qint64 rows) {
 
 QString tableName(int i) {
     return QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// `tables` mixed tables t1, t2, ... of `rows` rows each.
+void createMixedTables(const QString& database, int tables, qint64 rows) {
+    recreate(database);
+    for (int i = 1; i <= tables; ++i) {
+        exec(database, mixedTableStatements(rows, QStringLiteral("t%1").arg(i)));
+    }
 }
 
 void createManyTables(const QString& database, int tables) {
@@ -647,8 +655,10 @@ int main(int argc, char* argv[]) {
     const qint64 rows3 = 3'000'000 / scale;
     const int tables = int(2000 / scale);
     const qint64 wideRows = 50'000 / scale;
+    const int mixedTables = 8;
+    const qint64 mixedRows = 500'000 / scale;
     const QString only =
-        env("FIELDSIFTER_BENCH_ONLY", slowLink ? "1m,tables" : "1m,3m,tables,wide,de,delay,cli");
+        env("FIELDSIFTER_BENCH_ONLY", slowLink ? "1m,tables" : "1m,3m,8t,tables,wide,de,delay,cli");
     const QStringList keys = only.split(',');
 
     if (env("FIELDSIFTER_BENCH_REUSE") != "1") {
@@ -667,6 +677,9 @@ int main(int argc, char* argv[]) {
         }
         if (keys.contains("wide")) {
             createWideTable("fs_bench_wide", wideRows);
+        }
+        if (keys.contains("8t")) {
+            createMixedTables("fs_bench_8t", mixedTables, mixedRows);
         }
         std::printf("  done in %.0f s\n\n", timer.elapsed() / 1000.0);
     }
@@ -687,6 +700,10 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i <= tables; ++i) {
         manySelects << "select * from " + tableName(i);
     }
+    QStringList mixedSelects;
+    for (int i = 1; i <= mixedTables; ++i) {
+        mixedSelects << QStringLiteral("select * from t%1").arg(i);
+    }
     const auto count = [](qint64 n) { return QString::number(n); };
     const QByteArray over = slowLink ? ", over " + link.toUtf8() : QByteArray();
     const QByteArray b1 = "(b) " + count(rows1).toUtf8() + " rows x 8, all tables, tabs";
@@ -706,6 +723,12 @@ int main(int argc, char* argv[]) {
          "200 columns (50 TEXT) x " + count(wideRows).toUtf8() + " rows, all tables, tabs" + over,
          "fs_bench_wide", Criterion::ContainingTabs, QString(), "select * from w", "raw transfer",
          1.0, "w", wideRows / 1000 * 50},
+        {"8t",
+         count(mixedTables).toUtf8() + " tables x " + count(mixedRows).toUtf8() +
+             " rows x 8, all tables, tabs" + over,
+         "fs_bench_8t", Criterion::ContainingTabs, QString(), mixedSelects.join(';'),
+         "mariadb, the same SELECTs one by one", slowLink ? 0 : 0.6, QString(),
+         mixedTables * mixedRows / 1000, false, mixedTables},
         {"de", b1 + ", under de_DE" + over, "fs_bench_1m", Criterion::ContainingTabs, QString(),
          "select * from t", "raw transfer", 0, QString(), rows1 / 1000, false, 1, false,
          "de_DE.UTF-8"},
