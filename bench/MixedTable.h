@@ -7,11 +7,12 @@
 // tabs in one row of a thousand and CR LF, non-ASCII city names), `rows` rows from the sequence
 // engine. The statements create it (or `table`) in an existing database without it.
 inline QStringList mixedTableStatements(qint64 rows, const QString& table = QStringLiteral("t")) {
-    return {"CREATE TABLE " + table +
-                " (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
-                "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
+    return {
+        "CREATE TABLE " + table +
+            " (id INT PRIMARY KEY, name VARCHAR(40), code VARCHAR(16), qty INT, "
+            "price DECIMAL(10,2), created DATETIME, note TEXT, city VARCHAR(30))",
+        "INSERT INTO " + table +
             QStringLiteral(
-                "INSERT INTO " + table +
                 " SELECT seq, CONCAT('name ', seq), "
                 "CONCAT('C', LPAD(seq MOD 100000, 6, '0')), seq MOD 1000, (seq MOD 100000) / 100, "
                 "'2024-01-01 00:00:00' + INTERVAL seq SECOND, "

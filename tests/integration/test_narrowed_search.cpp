@@ -491,7 +491,6 @@ private Q_SLOTS:
             QString name;
             QString key;  // the columns before the two searched texts
             std::function<QString(int)> keyValues;
-            QString options;
         };
         const std::vector<KeyedTable> keyed = {
             // Gaps make ranges without rows; one far value leaves nearly every row in one range.
@@ -516,8 +515,7 @@ private Q_SLOTS:
             {"k_comp", "a INT, b VARCHAR(10), PRIMARY KEY (a, b)",
              [](int i) { return QStringLiteral("%1, '%2'").arg(i / 9).arg(120 - i); }},
             // One statement each: another engine, a covering index, no key, a view.
-            {"k_myisam", "id INT PRIMARY KEY", [](int i) { return QString::number(i); },
-             " ENGINE=MyISAM"},
+            {"k_myisam", "id INT PRIMARY KEY", [](int i) { return QString::number(i); }},
             {"k_covered", "id INT PRIMARY KEY", [](int i) { return QString::number(i); }},
             {"k_nokey", "id INT", [](int i) { return QString::number(i); }},
         };
@@ -528,7 +526,7 @@ private Q_SLOTS:
             statements << "CREATE TABLE " + table.name + " (" + table.key + ", t1 VARCHAR(40), " +
                               (table.name == "k_covered" ? "t2 VARCHAR(40), KEY (t2, t1)"
                                                          : "t2 TEXT") +
-                              ")" + table.options;
+                              ")" + (table.name == "k_myisam" ? " ENGINE=MyISAM" : "");
             for (int i = 0; i < 120; ++i) {
                 statements << "INSERT INTO " + table.name + " VALUES (" + table.keyValues(i) +
                                   ", " + text() + ", " + text() + ")";

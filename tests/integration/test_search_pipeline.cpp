@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+#include "core/db/Connection.h"
+#include "core/db/RecordSet.h"
 #include "core/report/ErrorReport.h"
 #include "core/results/HitSink.h"
 #include "core/search/SearchFeedback.h"
@@ -254,6 +256,79 @@ private Q_SLOTS:
         QVERIFY2(sinceStop.elapsed() < 5'000, qPrintable(QString::number(sinceStop.elapsed())));
         QCOMPARE(feedback.messages, QStringList({"Search stopped."}));
         QVERIFY(feedback.failures.isEmpty());
+    }
+
+    // Large tables read in ranges and the tables after them, side by side: the hits are those of
+    // one statement per table, the sessions never more than the budget (and more than one at
+    // once), and a stop in the middle ends every session of the run.
+    void sideBySideReadsKeepTheHitsTheBudgetAndTheStop() {
+        const QString database = TestServer::createDatabase("sidebyside");
+        QStringList statements;
+        QList<QStringList> expected;
+        for (int table = 1; table <= 3; ++table) {
+            statements
+                << QStringLiteral("CREATE TABLE r%1 (id INT PRIMARY KEY, v VARCHAR(20))").arg(table)
+                << QStringLiteral(
+                       "INSERT INTO r%1 SELECT seq * 2, IF(MOD(seq, 499) = 0, "
+                       "'a b', 'ab') FROM seq_1_to_20000")
+                       .arg(table)
+                << QStringLiteral("ANALYZE TABLE r%1").arg(table);
+            for (int row = 499; row <= 20000; row += 499) {
+                expected << QStringList{"a b", QStringLiteral("r%1").arg(table),
+                                        QString::number(row), "1"};
+            }
+        }
+        TestServer::exec(statements, database);
+        fs::ConnectionProfile login = TestServer::adminProfile(database);
+        login.user = QStringLiteral("fs_side_by_side");
+        login.password = QStringLiteral("side-pass");
+        TestServer::createReader(login.user, login.password, database);
+        fs::db::Connection watcher;
+        watcher.open(fs::BuildConnectionString(TestServer::adminProfile(database)));
+        const auto sessions = [&] {
+            fs::db::RecordSet count = watcher.execute(
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " +
+                TestServer::literal(login.user));
+            return count.field(0).text.toInt();
+        };
+        for (const qint64 rowsPerRange : {qint64(0), qint64(2000)}) {
+            fs::SearchRequest request = allTables(login, {"r1", "r2", "r3"});
+            request.rowsPerRange = rowsPerRange;
+            const fs::FixedOptions options(Criterion::ContainingSpaces, fs::DisplayMode::None);
+            RecordedHits hits;
+            RecordedFeedback feedback;
+            SearchRun run(request, options, hits, feedback);
+            int most = 0;
+            int yields = 0;
+            feedback.onYield = [&] {
+                if (++yields % 1500 == 0) {
+                    most = std::max(most, sessions());
+                }
+            };
+            QCOMPARE(run.execute(), SearchRun::Outcome::Finished);
+            QCOMPARE(hits.rows, expected);
+            QVERIFY2(most <= fs::db::Connection::kDefaultSessionBudget,
+                     qPrintable(QString::number(most)));
+            if (rowsPerRange > 0) {
+                QVERIFY2(most >= 2, qPrintable(QString::number(most)));
+            }
+        }
+        fs::SearchRequest request = allTables(login, {"r1", "r2", "r3"});
+        request.rowsPerRange = 2000;
+        const fs::FixedOptions options(Criterion::ContainingSpaces, fs::DisplayMode::None);
+        RecordedHits hits;
+        RecordedFeedback feedback;
+        SearchRun run(request, options, hits, feedback);
+        int yields = 0;
+        feedback.onYield = [&] {
+            if (++yields == 25000) {
+                run.requestStop();
+            }
+        };
+        QCOMPARE(run.execute(), SearchRun::Outcome::Stopped);
+        QCOMPARE(hits.rows, expected.mid(0, 50));  // r1's, and r2's before its row 5000
+        // Every session was closed, not left to the server's timeouts.
+        QTRY_COMPARE_WITH_TIMEOUT(sessions(), 0, 5000);
     }
 };
 

@@ -20,8 +20,32 @@ constexpr size_t kSpareChunks = 8;
 // never left waiting near its write timeout, even while nobody consumes (a modal dialog).
 constexpr size_t kMaxQueuedChunks = 32;
 constexpr std::chrono::milliseconds kRoomWait{1000};
+// Chunks kept for the streams to come once theirs have ended (about 4 MiB): a search reads many
+// statements one after the other (every table, every range of a large one), and a fresh chunk's
+// memory comes from the system page by page, a fault for each page it fills.
+constexpr size_t kPooledChunks = 32;
 
 }  // namespace
+
+std::mutex RowStream::poolMutex_;
+std::vector<std::unique_ptr<RowStream::Chunk>> RowStream::pool_;
+
+std::unique_ptr<RowStream::Chunk> RowStream::takePooled() {
+    std::lock_guard lock(poolMutex_);
+    if (pool_.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<Chunk> chunk = std::move(pool_.back());
+    pool_.pop_back();
+    return chunk;
+}
+
+void RowStream::givePooled(std::unique_ptr<Chunk> chunk) {
+    std::lock_guard lock(poolMutex_);
+    if (chunk && pool_.size() < kPooledChunks) {
+        pool_.push_back(std::move(chunk));
+    }
+}
 
 RowStream::RowStream(std::shared_ptr<Session> session, Starter starter)
     : session_(std::move(session)) {
@@ -71,6 +95,12 @@ void RowStream::run(const Starter& starter) {
 
 RowStream::~RowStream() {
     stop();
+    for (std::unique_ptr<Chunk>& chunk : spare_) {
+        givePooled(std::move(chunk));
+    }
+    for (std::unique_ptr<Chunk>& chunk : queue_) {
+        givePooled(std::move(chunk));
+    }
 }
 
 RowStream::Chunk* RowStream::startChunk(size_t bytesNeeded) {
@@ -83,8 +113,15 @@ RowStream::Chunk* RowStream::startChunk(size_t bytesNeeded) {
         }
     }
     if (!chunk) {
+        chunk = takePooled();
+    }
+    if (!chunk) {
         chunk = std::make_unique<Chunk>();
-        chunk->cells = std::make_unique_for_overwrite<Cell[]>(size_t(kChunkRows) * size_t(fields_));
+    }
+    const size_t cellsNeeded = size_t(kChunkRows) * size_t(fields_);
+    if (chunk->cellCapacity < cellsNeeded) {
+        chunk->cellCapacity = cellsNeeded;
+        chunk->cells = std::make_unique_for_overwrite<Cell[]>(cellsNeeded);
     }
     chunk->used = 0;
     chunk->filled = 0;
@@ -211,6 +248,8 @@ bool RowStream::next(const WaitHook& hook) {
                 }
                 if (spare_.size() < kSpareChunks) {
                     spare_.push_back(std::move(done));
+                } else {
+                    givePooled(std::move(done));
                 }
                 current_ = nullptr;
                 continue;

@@ -85,11 +85,18 @@ private:
         std::unique_ptr<char[]> bytes;
         size_t capacity = 0;
         std::unique_ptr<Cell[]> cells;
+        size_t cellCapacity = 0;
         size_t used = 0;
         int filled = 0;                 // rows written; the reader's own count
         std::atomic<int> committed{0};  // rows the consumer may read
         std::atomic<bool> sealed{false};
     };
+
+    // The chunks every stream of the process leaves for the next ones (see kPooledChunks).
+    static std::unique_ptr<Chunk> takePooled();
+    static void givePooled(std::unique_ptr<Chunk> chunk);
+    static std::mutex poolMutex_;
+    static std::vector<std::unique_ptr<Chunk>> pool_;
 
     void run(const Starter& starter);
     void read();

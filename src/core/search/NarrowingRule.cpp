@@ -2,12 +2,10 @@
 
 namespace fs {
 
-bool narrowingPays(bool compressedLink) {
-    return compressedLink;
-}
-
-Narrowing::KeyValues keyValuesFor(bool compressedLink) {
-    return compressedLink ? Narrowing::KeyValues::WhereMayHit : Narrowing::KeyValues::Whole;
+NarrowingChoice narrowingFor(bool compressedLink) {
+    // Narrowing paid on both kinds of link; only where the key goes differs (see the header).
+    return NarrowingChoice{
+        true, compressedLink ? Narrowing::KeyValues::WhereMayHit : Narrowing::KeyValues::Whole};
 }
 
 }  // namespace fs

@@ -40,7 +40,7 @@ struct SearchRequest {
     std::optional<int> commandTimeout;
     std::optional<int> connectionTimeout;
     // Whether the server leaves out the values the criterion cannot hit (see NarrowedSelect);
-    // unset: where it pays (see NarrowingRule). The hits are the same either way.
+    // unset: as the link's rule says (see NarrowingRule). The hits are the same either way.
     std::optional<bool> narrowRows;
     // About how many rows each range of a large InnoDB table holds (see KeyRanges); unset:
     // kRowsPerRange; 0: every table is read with one statement. The hits are the same either way.

@@ -431,9 +431,10 @@ void SearchRun::prepareNarrowing(db::Connection& connection, const std::optional
         catalog_ = TableCatalog();
         return;
     }
-    if (request_.narrowRows.value_or(narrowingPays(connection.compressed())) && !narrowing_) {
+    const NarrowingChoice choice = narrowingFor(connection.compressed());
+    if (request_.narrowRows.value_or(choice.narrow) && !narrowing_) {
         narrowing_ = std::make_unique<Narrowing>(request_.compareMode, userText_, converter_,
-                                                 keyValuesFor(connection.compressed()));
+                                                 choice.keyValues);
     }
 }
 
