@@ -579,12 +579,31 @@ private Q_SLOTS:
         }
         const Search plain{true, {}, {}, tables, 0};
         const Search ranged{true, {}, {}, tables, 10};
-        for (const Case& c : chosen) {
-            fs::FixedOptions options(c.criterion, DisplayMode::ExactCells);
-            const QStringList expected = run(plain, options, c, false);
-            QCOMPARE(run(ranged, options, c, false), expected);
-            QCOMPARE(run(ranged, options, c, true), expected);
+        // One table, its fields in another order, both displays; the covered one keeps its scan
+        // of the index.
+        std::vector<std::pair<Search, DisplayMode>> searches = {{plain, DisplayMode::ExactCells}};
+        for (const char* table : {"k_int", "k_ci", "k_comp", "k_dt", "k_covered"}) {
+            for (DisplayMode display : {DisplayMode::ExactCells, DisplayMode::EntireRow}) {
+                searches.push_back({{false, table, {"t2", "t1"}, {}, 0}, display});
+            }
         }
+        int compared = 0;
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const Case& c = chosen[i];
+            for (const auto& [search, display] : searches) {
+                if (!search.allTables && i % 4 != 0) {
+                    continue;  // a quarter of the cases for each one-table search
+                }
+                fs::FixedOptions options(c.criterion, display);
+                Search inRanges = search;
+                inRanges.rowsPerRange = 10;
+                const QStringList expected = run(search, options, c, false);
+                QCOMPARE(run(inRanges, options, c, false), expected);
+                QCOMPARE(run(inRanges, options, c, true), expected);
+                ++compared;
+            }
+        }
+        qInfo("%d searches compared in ranges", compared);
         // A change of criterion inside a range, the ranges sent ahead for the old one.
         for (bool narrow : {false, true}) {
             QStringList results[2];

@@ -307,14 +307,13 @@ SearchRun::Outcome SearchRun::execute() {
     if (!startLoadWatch(connection)) {
         return Outcome::NothingSearched;
     }
-    db::RecordSet first;
-    db::RecordSet second;
+    db::RecordSet layout;
     // Not even the first statement goes out while the server is over a limit.
     const bool loadAllows =
         !loadWatch_ || loadWatch_->level() == LoadWatch::Level::Normal || waitOutLoad();
     Outcome outcome = !loadAllows          ? Outcome::Stopped
                       : request_.allTables ? searchAllTables(connection)
-                                           : searchOneTable(connection, first, second);
+                                           : searchOneTable(connection, layout);
     if (critical_ && outcome == Outcome::Stopped) {
         outcome = Outcome::CriticalLoad;
     }
@@ -322,8 +321,10 @@ SearchRun::Outcome SearchRun::execute() {
     if (memoryFull_ && (outcome == Outcome::Stopped || outcome == Outcome::Finished)) {
         outcome = Outcome::MemoryFull;
     }
-    first.close();
-    second.close();
+    for (TableSlot& slot : slots_) {
+        slot.records.close();
+    }
+    layout.close();
     // Every hit is where the front end shows it before the run says it is done.
     hits_.publish();
     switch (outcome) {
@@ -585,19 +586,25 @@ void SearchRun::startPiece(int index, db::Connection& connection, bool ahead) {
     lastStarted_ = std::max(lastStarted_, index);
     const Piece& piece = pieces_[size_t(index)];
     const QString& table = (*tables_)[piece.table];
-    std::optional<std::vector<TableColumn>> columns;
-    QStringList read;
-    if (const std::vector<TableColumn>* known = catalog_.columns(table)) {
-        columns = *known;
-        for (const TableColumn& column : *known) {
-            read << column.name;
+    if (pieceReader_) {
+        slot.naming = pieceReader_->naming;
+        slot.reader.emplace(narrowing_.get(), pieceReader_->columns, pieceReader_->plainList,
+                            qualifiedName(table) + piece.condition, pieceReader_->key);
+    } else {
+        std::optional<std::vector<TableColumn>> columns;
+        QStringList read;
+        if (const std::vector<TableColumn>* known = catalog_.columns(table)) {
+            columns = *known;
+            for (const TableColumn& column : *known) {
+                read << column.name;
+            }
         }
+        slot.naming = planForAllColumns(catalog_, table, read);
+        std::vector<TableColumn> key;
+        const QString keyList = readForNaming(slot.naming, catalog_, table, read, columns, key);
+        slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*") + keyList,
+                            qualifiedName(table) + piece.condition, std::move(key));
     }
-    slot.naming = planForAllColumns(catalog_, table, read);
-    std::vector<TableColumn> key;
-    const QString keyList = readForNaming(slot.naming, catalog_, table, read, columns, key);
-    slot.reader.emplace(narrowing_.get(), std::move(columns), QStringLiteral("*") + keyList,
-                        qualifiedName(table) + piece.condition, std::move(key));
     // A range is not counted: its table's estimate serves the progress.
     const db::RecordSet::Counting counting =
         piece.condition.isEmpty()
@@ -606,8 +613,11 @@ void SearchRun::startPiece(int index, db::Connection& connection, bool ahead) {
     try {
         // Narrowed for the criterion as the statement goes out; a change by the table's turn is
         // followed there.
-        slot.records.start(slot.reader->prepare(exactCells(options_.criterion())), connection,
-                           counting, ahead);
+        slot.records.start(
+            slot.reader->prepare(
+                pieceReader_ ? NarrowingOptions{options_.criterion(), options_.displayMode()}
+                             : exactCells(options_.criterion())),
+            connection, counting, ahead);
     } catch (const Failure& failure) {
         // A server that refuses one more session (a limit on a user's connections) may still
         // take the statement later, on a session the statements before it leave free; one that
@@ -792,8 +802,7 @@ SearchRun::Outcome SearchRun::readRecords(db::RecordSet& records, NarrowedTable&
     return Outcome::Finished;
 }
 
-SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& selection,
-                                             db::RecordSet& layout) {
+SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::RecordSet& layout) {
     QString selectList;
     for (const QString& field : request_.fields) {
         selectList += quoteIdentifier(field) + QLatin1Char(',');
@@ -811,7 +820,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         catalog_.columns(request_.table, request_.fields);
     std::vector<TableColumn> key;
     selectList += readForNaming(naming, catalog_, request_.table, request_.fields, columns, key);
-    NarrowedTable reader(narrowing_.get(), std::move(columns), selectList, table, std::move(key));
+    planOneTable(PieceReader{columns, selectList, key, naming}, connection);
     const auto optionsNow = [this] {
         return NarrowingOptions{options_.criterion(), options_.displayMode()};
     };
@@ -832,8 +841,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     } catch (...) {
         layoutFailure = std::current_exception();
     }
-    if (!report_.step(at("openSelection"),
-                      [&] { reader.open(optionsNow(), selection, connection); })) {
+    if (!report_.step(at("openSelection"), [&] { openPiece(0, connection); })) {
         if (stopRequested_) {
             return Outcome::Stopped;
         }
@@ -851,6 +859,7 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
     ++tablesSearched_;
 
+    db::RecordSet& selection = slotOf(0).records;
     namer_ = RowNamer(hits_, QString(), request_.table, naming, selection);
     searchedFields_ = namer_.searchedFields();
     // Each selected field's 1-based position among all the table's fields, as the hits show it.
@@ -865,13 +874,17 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
     }
 
     // A selection without records adds no headers, so it keeps the ones that name the rows
-    // already listed.
+    // already listed. A table read in ranges has rows by the server's estimate, even when its
+    // first range is empty by now.
     // The count arrives while the rows stream; until then the bar stays as it is.
-    qint64 recordCount = 0;
-    if (!selection.eof()) {
+    const qint64 estimatedRows = pieces_.front().estimatedRows;
+    qint64 recordCount = std::max<qint64>(estimatedRows, 0);
+    if (!selection.eof() || estimatedRows > 0) {
         report_.step(at("clearHeaders"), [&] { hits_.clearColumns(); });
         report_.step(at("headers"), [&] {
-            recordCount = selection.knownRecordCount();
+            if (estimatedRows < 0) {
+                recordCount = selection.knownRecordCount();
+            }
             const DisplayMode display = options_.displayMode();
             if (display == DisplayMode::EntireRow) {
                 for (int i = 0; i < searchedFields_; ++i) {
@@ -893,17 +906,96 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
             testExactCells(record, recordNumber, options.criterion, cells, line);
         }
     };
-    const Outcome outcome =
-        readRecords(selection, reader, connection, request_.table, recordCount,
-                    RecordSteps{at("tableProgress"), at("tableProgress"), at("tableYield"),
-                                at("tableTest"), at("tableNextRecord")},
-                    optionsNow, {}, test);
-    if (outcome != Outcome::Finished) {
-        return outcome;  // the layout closes with the run
+    const RecordSteps steps{at("tableProgress"), at("tableProgress"), at("tableYield"),
+                            at("tableTest"), at("tableNextRecord")};
+    const int failures = report_.reportCount();
+    qint64 recordsBefore = 0;
+    const int last = int(pieces_.size()) - 1;
+    for (int piece = 0; piece <= last; ++piece) {
+        if (piece > 0) {
+            // The next range's first record is the table's next.
+            try {
+                openPiece(piece, connection);
+            } catch (const std::exception& failure) {
+                const Outcome outcome = readFailed(failure, steps.next, request_.table);
+                if (outcome != Outcome::Finished) {
+                    return outcome;
+                }
+                break;
+            }
+        }
+        startPiecesAhead(piece, connection);
+        TableSlot& slot = slotOf(piece);
+        unsigned sinceAhead = 0;
+        qint64 tested = 0;
+        const Outcome outcome = readRecords(
+            slot.records, *slot.reader, connection, request_.table, recordCount, steps, optionsNow,
+            [&] {
+                if (++sinceAhead % kRetryAheadEvery == 0) {
+                    startPiecesAhead(piece, connection);
+                }
+            },
+            test, recordsBefore, &tested);
+        recordsBefore += tested;
+        if (outcome != Outcome::Finished) {
+            return outcome;  // the layout closes with the run
+        }
+        if (report_.reportCount() != failures) {
+            break;  // reported once: the table's other ranges are not read
+        }
+        if (piece < last) {
+            slot.records.close();
+        }
     }
-    report_.step(at("closeSelection"), [&] { selection.close(); });
+    report_.step(at("closeSelection"), [&] { slotOf(last).records.close(); });
     report_.step(at("closeLayout"), [&] { layout.close(); });
     return Outcome::Finished;
+}
+
+void SearchRun::planOneTable(PieceReader reader, db::Connection& connection) {
+    oneTable_ = QStringList{request_.table};
+    tables_ = &oneTable_;
+    database_.clear();
+    pieces_.clear();
+    firstPieces_ = {0};
+    lastStarted_ = -1;
+    slots_.resize(size_t(std::clamp(connection.sessionBudget() - 1, 1, kMostAhead)) + 1);
+    QStringList conditions{QString()};
+    qint64 estimatedRows = -1;
+    const qint64 rowsPerRange = request_.rowsPerRange.value_or(kRowsPerRange);
+    if (reader.columns) {
+        // What the statement reads decides which index the server could scan instead.
+        const QStringList read =
+            request_.fields + (reader.naming.byKey ? reader.naming.columns : reader.naming.added);
+        if (const std::optional<RangedKey> key =
+                rangedKeyOf(catalog_, request_.table, read, rowsPerRange)) {
+            try {
+                const QStringList bounds =
+                    readBounds(connection, qualifiedName(request_.table), *key, rowsPerRange,
+                               [this] { return keepWaiting(); });
+                conditions = rangeConditions(quoteIdentifier(key->column.name), bounds);
+                estimatedRows = conditions.size() > 1 ? key->estimatedRows : -1;
+            } catch (const std::exception&) {
+                // Only the ranges are lost: the table's one statement shows what is wrong.
+            }
+        }
+    }
+    for (const QString& condition : conditions) {
+        pieces_.push_back(Piece{0, condition, estimatedRows});
+    }
+    pieceReader_ = std::move(reader);
+}
+
+void SearchRun::openPiece(int index, db::Connection& connection) {
+    TableSlot& slot = slotOf(index);
+    if (slot.piece != index) {
+        startPiece(index, connection, false);
+    }
+    if (slot.failure) {
+        std::rethrow_exception(std::exchange(slot.failure, nullptr));
+    }
+    slot.records.finishOpen();
+    slot.reader->settle(slot.records, connection);
 }
 
 void SearchRun::testExactCells(db::RecordSet& records, qint64 recordNumber,

@@ -114,8 +114,20 @@ private:
     // server works on them side by side while `current` is tested.
     void startPiecesAhead(int current, db::Connection& connection);
     TableSlot& slotOf(int piece);
-    Outcome searchOneTable(db::Connection& connection, db::RecordSet& selection,
-                           db::RecordSet& layout);
+    Outcome searchOneTable(db::Connection& connection, db::RecordSet& layout);
+    // How each statement of the one-table search reads its table: the columns the catalog knows
+    // of the fields (and the naming's), the plain select list, the key read after them.
+    struct PieceReader {
+        std::optional<std::vector<TableColumn>> columns;
+        QString plainList;
+        std::vector<TableColumn> key;
+        NamingPlan naming;
+    };
+    // The one-table search's statements: one, or the ranges of its key (see KeyRanges).
+    void planOneTable(PieceReader reader, db::Connection& connection);
+    // Waits for the statement of `piece` (sending it now if it was not sent ahead) and its first
+    // record; throws what failed.
+    void openPiece(int piece, db::Connection& connection);
     // Where the exact cells of a record's hits are shown: the namer of its rows, the "Table
     // Name" and "Database" cells (null: none), each field's "Column" (null: its index), and the
     // statements testing a field and adding a hit are reported under (0: the test's own).
@@ -191,11 +203,13 @@ private:
         qint64 estimatedRows = -1;  // a ranged table's, for the progress
     };
     std::vector<Piece> pieces_;
-    std::vector<int> firstPieces_;         // of each table planned so far
-    std::vector<TableSlot> slots_;         // the all-tables search's record sets, taken in turn
-    int lastStarted_ = -1;                 // the last piece whose statement was sent
-    RowNamer tableNamer_;                  // names the rows of the all-tables search's table
-    const QStringList* tables_ = nullptr;  // the tables being searched, and their database
+    std::vector<int> firstPieces_;            // of each table planned so far
+    std::vector<TableSlot> slots_;            // the all-tables search's record sets, taken in turn
+    int lastStarted_ = -1;                    // the last piece whose statement was sent
+    RowNamer tableNamer_;                     // names the rows of the all-tables search's table
+    QStringList oneTable_;                    // the one-table search's table, as tables_
+    std::optional<PieceReader> pieceReader_;  // the one-table search's
+    const QStringList* tables_ = nullptr;     // the tables being searched, and their database
     QString database_;
     qint64 hitCount_ = 0;
     int tablesSearched_ = 0;
