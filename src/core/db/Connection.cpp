@@ -77,6 +77,7 @@ void Connection::open(const QString& connectionString) {
     // With a wait hook the login keeps the caller's window live and can be given up.
     sessions_.push_back(std::make_shared<Session>(attributes, seconds(connectionTimeout_),
                                                   seconds(commandTimeout_), waitHook_));
+    sessions_.back()->countBusyIn(busyCount_);
     attributes_ = std::move(attributes);
 }
 
@@ -92,6 +93,7 @@ void Connection::close() {
         session->markClosed();
     }
     sessions_.clear();
+    busyCount_->store(0, std::memory_order_relaxed);
     attributes_.reset();
 }
 
@@ -161,6 +163,7 @@ std::shared_ptr<Session> Connection::logIn(unsigned readTimeout, SessionUse use)
         auto session = std::make_shared<Session>(*attributes_, seconds(connectionTimeout_),
                                                  readTimeout, waitHook_);
         session->setUse(use);
+        session->countBusyIn(busyCount_);
         sessions_.push_back(session);
         return session;
     } catch (const Error& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     int sessionBudget() const { return budget_; }
     // The sessions a record set (or a count, or the load watch) reads from now.
     int busySessions() const;
+    // The same, kept as each session is taken and given back, for another thread to read (the
+    // load watch's, which does not count the search's own statements as the server's load).
+    std::shared_ptr<const std::atomic<int>> busyCount() const { return busyCount_; }
 
     // A session no record set reads from, with the given read timeout; logs in a new one when
     // none is free and the budget allows. A count may take the budget's last session, which a
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<Session> endACount();
 
     std::vector<std::shared_ptr<Session>> sessions_;
+    std::shared_ptr<std::atomic<int>> busyCount_ = std::make_shared<std::atomic<int>>(0);
     int budget_ = kDefaultSessionBudget;
     WaitHook waitHook_;
     int commandTimeout_ = kDefaultCommandTimeout;

@@ -63,7 +63,14 @@ public:
 
     // A record set reads from it; no other statement may run meanwhile.
     bool busy() const { return busy_; }
-    void setBusy(bool busy) { busy_ = busy; }
+    void setBusy(bool busy) {
+        if (busy != busy_ && busyCount_) {
+            busyCount_->fetch_add(busy ? 1 : -1, std::memory_order_relaxed);
+        }
+        busy_ = busy;
+    }
+    // The count of its connection's busy sessions, which setBusy() keeps.
+    void countBusyIn(std::shared_ptr<std::atomic<int>> count) { busyCount_ = std::move(count); }
     // What it was last handed out for.
     SessionUse use() const { return use_; }
     void setUse(SessionUse use) { use_ = use; }
@@ -97,6 +104,7 @@ private:
     int socket_ = -1;  // our duplicate of the library's socket, for interrupt()
     unsigned readTimeout_;
     bool busy_ = false;
+    std::shared_ptr<std::atomic<int>> busyCount_;
     SessionUse use_ = SessionUse::Statement;
     bool closed_ = false;
     std::atomic<bool> broken_ = false;

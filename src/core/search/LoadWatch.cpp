@@ -54,8 +54,9 @@ QString LoadWatch::Reading::describe() const {
         .arg(limit);
 }
 
-LoadWatch::LoadWatch(LoadLimits limits, std::shared_ptr<db::Session> session)
-    : limits_(std::move(limits)), session_(std::move(session)) {
+LoadWatch::LoadWatch(LoadLimits limits, std::shared_ptr<db::Session> session,
+                     std::shared_ptr<const std::atomic<int>> ownRunning)
+    : limits_(std::move(limits)), session_(std::move(session)), ownRunning_(std::move(ownRunning)) {
     thread_ = std::thread([this] {
         db::blockSignalsOnThisThread();
         run();
@@ -120,7 +121,7 @@ LoadWatch::Reading LoadWatch::check() {
             if (name.compare(variable, Qt::CaseInsensitive) == 0) {
                 // The search's own statements do not count as the server's load.
                 return variable.compare(QLatin1String("Threads_running"), Qt::CaseInsensitive) == 0
-                           ? value - ownRunning_.load(std::memory_order_relaxed)
+                           ? value - ownRunning_->load(std::memory_order_relaxed)
                            : value;
             }
         }

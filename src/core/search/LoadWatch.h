@@ -49,8 +49,11 @@ public:
 
     static constexpr std::chrono::milliseconds kInterval{1000};
 
-    // `session` is the watch's own: its thread alone uses it from now on.
-    LoadWatch(LoadLimits limits, std::shared_ptr<db::Session> session);
+    // `session` is the watch's own: its thread alone uses it from now on. `ownRunning` counts
+    // the search's own statements running at each moment, the watch's SHOW included, which
+    // Threads_running does not count against the limit (see db::Connection::busyCount).
+    LoadWatch(LoadLimits limits, std::shared_ptr<db::Session> session,
+              std::shared_ptr<const std::atomic<int>> ownRunning);
     ~LoadWatch();
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
@@ -58,9 +61,6 @@ public:
     // Cheap enough for every record.
     Level level() const { return level_.load(std::memory_order_acquire); }
     Reading reading() const;
-    // The search's own statements running now, its own SHOW included, which Threads_running
-    // does not count against the limit.
-    void setOwnRunning(int statements) { ownRunning_.store(statements, std::memory_order_relaxed); }
 
 private:
     void run();
@@ -69,7 +69,7 @@ private:
     LoadLimits limits_;
     std::shared_ptr<db::Session> session_;
     std::atomic<Level> level_ = Level::Normal;
-    std::atomic<int> ownRunning_ = 1;
+    std::shared_ptr<const std::atomic<int>> ownRunning_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool ending_ = false;

@@ -130,9 +130,6 @@ bool SearchRun::yield() {
     if (loadWatch_) {
         // The search's own statements change as tables start and counts end; a few hundred
         // records apart is often enough for a reading taken once a second.
-        if (connection_ && (++yieldsSinceOwnCount_ & 0xff) == 0) {
-            loadWatch_->setOwnRunning(connection_->busySessions());
-        }
         if (loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
             return false;
         }
@@ -171,8 +168,8 @@ bool SearchRun::startLoadWatch(db::Connection& connection) {
         return false;
     }
     session->setBusy(true);
-    loadWatch_ = std::make_unique<LoadWatch>(std::move(limits), std::move(session));
-    loadWatch_->setOwnRunning(connection.busySessions());
+    loadWatch_ =
+        std::make_unique<LoadWatch>(std::move(limits), std::move(session), connection.busyCount());
     return true;
 }
 
@@ -188,9 +185,6 @@ bool SearchRun::waitOutLoad() {
     paused.start();
     bool told = false;
     while (keepWaiting()) {
-        if (connection_) {
-            loadWatch_->setOwnRunning(connection_->busySessions());
-        }
         if (loadWatch_->level() == LoadWatch::Level::Normal) {
             if (told) {
                 feedback_.showLoadPause(QString());
@@ -299,11 +293,7 @@ SearchRun::Outcome SearchRun::execute() {
         return stopped ? Outcome::Stopped : Outcome::NothingSearched;
     }
 
-    connection_ = &connection;
-    const auto forget = qScopeGuard([this] {
-        loadWatch_.reset();
-        connection_ = nullptr;
-    });
+    const auto forget = qScopeGuard([this] { loadWatch_.reset(); });
     if (!startLoadWatch(connection)) {
         return Outcome::NothingSearched;
     }
@@ -478,7 +468,6 @@ SearchRun::Outcome SearchRun::searchTables(const QStringList& tables, const QStr
             return Outcome::Stopped;
         }
         if (loadWatch_) {
-            loadWatch_->setOwnRunning(connection.busySessions());
             if (loadWatch_->level() != LoadWatch::Level::Normal && !waitOutLoad()) {
                 return Outcome::Stopped;
             }
@@ -547,8 +536,14 @@ SearchRun::TableSlot& SearchRun::slotOf(int piece) {
     return slots_[size_t(piece) % slots_.size()];
 }
 
+qint64 SearchRun::rangeRows(const db::Connection& connection) const {
+    // On one session the ranges would be read one after the other, gaining nothing; one
+    // statement per table is then also the way to read each table at one moment (README).
+    return connection.sessionBudget() >= 2 ? request_.rowsPerRange.value_or(kRowsPerRange) : 0;
+}
+
 void SearchRun::planTables(int index, db::Connection& connection) {
-    const qint64 rowsPerRange = request_.rowsPerRange.value_or(kRowsPerRange);
+    const qint64 rowsPerRange = rangeRows(connection);
     while (int(firstPieces_.size()) <= index && firstPieces_.size() < size_t(tables_->size())) {
         const int table = int(firstPieces_.size());
         firstPieces_.push_back(int(pieces_.size()));
@@ -962,7 +957,7 @@ void SearchRun::planOneTable(PieceReader reader, db::Connection& connection) {
     slots_.resize(size_t(std::clamp(connection.sessionBudget() - 1, 1, kMostAhead)) + 1);
     QStringList conditions{QString()};
     qint64 estimatedRows = -1;
-    const qint64 rowsPerRange = request_.rowsPerRange.value_or(kRowsPerRange);
+    const qint64 rowsPerRange = rangeRows(connection);
     if (reader.columns) {
         // What the statement reads decides which index the server could scan instead.
         const QStringList read =

@@ -107,6 +107,8 @@ private:
     // Decides how the tables up to `index` are read (one statement, or ranges of their key),
     // reading the bounds of their ranges.
     void planTables(int index, db::Connection& connection);
+    // About how many rows a range holds; 0: one statement per table.
+    qint64 rangeRows(const db::Connection& connection) const;
     // Sends the statement of `piece`; `ahead` of its turn, a failure to get a session for it
     // waits for the turn (see the definition).
     void startPiece(int piece, db::Connection& connection, bool ahead);
@@ -222,11 +224,9 @@ private:
     // What fails after a stop is its consequence, so it is not reported.
     std::atomic<bool> stopRequested_ = false;
     bool memoryFull_ = false;
-    db::Connection* connection_ = nullptr;  // while execute() runs
     std::unique_ptr<LoadWatch> loadWatch_;
     mutable std::optional<LoadWatch::Reading> critical_;
-    QElapsedTimer keepAlive_;           // since the rows last moved during a pause
-    unsigned yieldsSinceOwnCount_ = 0;  // for the load watch's count of our own statements
+    QElapsedTimer keepAlive_;  // since the rows last moved during a pause
 };
 
 }  // namespace fs
