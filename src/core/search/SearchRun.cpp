@@ -548,30 +548,44 @@ void SearchRun::planTables(int index, db::Connection& connection) {
         const int table = int(firstPieces_.size());
         firstPieces_.push_back(int(pieces_.size()));
         const QString& name = (*tables_)[table];
-        QStringList conditions{QString()};
-        qint64 estimatedRows = -1;
+        QStringList read;
         if (const std::vector<TableColumn>* known = catalog_.columns(name)) {
-            QStringList read;
             for (const TableColumn& column : *known) {
                 read << column.name;
             }
-            if (const std::optional<RangedKey> key =
-                    rangedKeyOf(catalog_, name, read, rowsPerRange)) {
-                try {
-                    const QStringList bounds =
-                        readBounds(connection, qualifiedName(name), *key, rowsPerRange,
-                                   [this] { return keepWaiting(); });
-                    conditions = rangeConditions(quoteIdentifier(key->column.name), bounds);
-                    estimatedRows = key->estimatedRows;
-                } catch (const std::exception&) {
-                    // Only the ranges are lost: the table's one statement shows what is wrong.
-                }
-            }
         }
-        for (const QString& condition : conditions) {
-            pieces_.push_back(Piece{table, condition, conditions.size() > 1 ? estimatedRows : -1});
+        addPieces(table, read, rowsPerRange, connection);
+    }
+}
+
+void SearchRun::addPieces(int table, const QStringList& read, qint64 rowsPerRange,
+                          db::Connection& connection) {
+    const QString& name = (*tables_)[table];
+    QStringList conditions{QString()};
+    qint64 estimatedRows = -1;
+    const std::optional<RangedKey> key =
+        read.isEmpty() ? std::nullopt : rangedKeyOf(catalog_, name, read, rowsPerRange);
+    if (key) {
+        try {
+            const QStringList bounds = readBounds(connection, qualifiedName(name), *key,
+                                                  rowsPerRange, [this] { return keepWaiting(); });
+            conditions = rangeConditions(quoteIdentifier(key->column.name), bounds);
+            estimatedRows = conditions.size() > 1 ? key->estimatedRows : -1;
+        } catch (const std::exception&) {
+            // Only the ranges are lost: the table's one statement shows what is wrong.
         }
     }
+    for (const QString& condition : conditions) {
+        pieces_.push_back(Piece{table, condition, estimatedRows});
+    }
+}
+
+std::function<void()> SearchRun::retryAhead(int piece, db::Connection& connection) {
+    return [this, piece, &connection, records = 0u]() mutable {
+        if (++records % kRetryAheadEvery == 0) {
+            startPiecesAhead(piece, connection);
+        }
+    };
 }
 
 void SearchRun::startPiece(int index, db::Connection& connection, bool ahead) {
@@ -723,19 +737,13 @@ SearchRun::Outcome SearchRun::searchPiece(int index, qint64& recordsBefore,
                           const NarrowingOptions& options, int& line) {
         testExactCells(record, recordNumber, options.criterion, cells, line);
     };
-    unsigned sinceAhead = 0;
     qint64 tested = 0;
     const Outcome outcome = readRecords(
         records, *slot.reader, connection, table, recordCount,
         RecordSteps{at("recordCount"), at("progress"), at("yield"), at("criterion"),
                     at("nextRecord")},
-        [this] { return exactCells(options_.criterion()); },
-        [&] {
-            if (++sinceAhead % kRetryAheadEvery == 0) {
-                startPiecesAhead(index, connection);
-            }
-        },
-        test, recordsBefore, &tested);
+        [this] { return exactCells(options_.criterion()); }, retryAhead(index, connection), test,
+        recordsBefore, &tested);
     recordsBefore += tested;
     if (outcome != Outcome::Finished) {
         return outcome;
@@ -921,16 +929,10 @@ SearchRun::Outcome SearchRun::searchOneTable(db::Connection& connection, db::Rec
         }
         startPiecesAhead(piece, connection);
         TableSlot& slot = slotOf(piece);
-        unsigned sinceAhead = 0;
         qint64 tested = 0;
-        const Outcome outcome = readRecords(
-            slot.records, *slot.reader, connection, request_.table, recordCount, steps, optionsNow,
-            [&] {
-                if (++sinceAhead % kRetryAheadEvery == 0) {
-                    startPiecesAhead(piece, connection);
-                }
-            },
-            test, recordsBefore, &tested);
+        const Outcome outcome =
+            readRecords(slot.records, *slot.reader, connection, request_.table, recordCount, steps,
+                        optionsNow, retryAhead(piece, connection), test, recordsBefore, &tested);
         recordsBefore += tested;
         if (outcome != Outcome::Finished) {
             return outcome;  // the layout closes with the run
@@ -955,29 +957,13 @@ void SearchRun::planOneTable(PieceReader reader, db::Connection& connection) {
     firstPieces_ = {0};
     lastStarted_ = -1;
     slots_.resize(size_t(std::clamp(connection.sessionBudget() - 1, 1, kMostAhead)) + 1);
-    QStringList conditions{QString()};
-    qint64 estimatedRows = -1;
-    const qint64 rowsPerRange = rangeRows(connection);
-    if (reader.columns) {
-        // What the statement reads decides which index the server could scan instead.
-        const QStringList read =
-            request_.fields + (reader.naming.byKey ? reader.naming.columns : reader.naming.added);
-        if (const std::optional<RangedKey> key =
-                rangedKeyOf(catalog_, request_.table, read, rowsPerRange)) {
-            try {
-                const QStringList bounds =
-                    readBounds(connection, qualifiedName(request_.table), *key, rowsPerRange,
-                               [this] { return keepWaiting(); });
-                conditions = rangeConditions(quoteIdentifier(key->column.name), bounds);
-                estimatedRows = conditions.size() > 1 ? key->estimatedRows : -1;
-            } catch (const std::exception&) {
-                // Only the ranges are lost: the table's one statement shows what is wrong.
-            }
-        }
-    }
-    for (const QString& condition : conditions) {
-        pieces_.push_back(Piece{0, condition, estimatedRows});
-    }
+    // What the statement reads decides which index the server could scan instead; with columns
+    // the catalog does not know, one statement reads the table.
+    const QStringList read =
+        reader.columns
+            ? request_.fields + (reader.naming.byKey ? reader.naming.columns : reader.naming.added)
+            : QStringList();
+    addPieces(0, read, rangeRows(connection), connection);
     pieceReader_ = std::move(reader);
 }
 

@@ -109,6 +109,13 @@ private:
     void planTables(int index, db::Connection& connection);
     // About how many rows a range holds; 0: one statement per table.
     qint64 rangeRows(const db::Connection& connection) const;
+    // Adds the statements of table `table`, whose columns `read` (none: not known) a statement
+    // reads: its ranges, where it is read in ranges (see KeyRanges), else one.
+    void addPieces(int table, const QStringList& read, qint64 rowsPerRange,
+                   db::Connection& connection);
+    // Before each record of `piece`: every so often, the statements after it refused a session
+    // are tried again.
+    std::function<void()> retryAhead(int piece, db::Connection& connection);
     // Sends the statement of `piece`; `ahead` of its turn, a failure to get a session for it
     // waits for the turn (see the definition).
     void startPiece(int piece, db::Connection& connection, bool ahead);
