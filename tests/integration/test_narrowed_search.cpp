@@ -514,10 +514,11 @@ private Q_SLOTS:
              }},
             {"k_comp", "a INT, b VARCHAR(10), PRIMARY KEY (a, b)",
              [](int i) { return QStringLiteral("%1, '%2'").arg(i / 9).arg(120 - i); }},
-            // One statement each: another engine, a covering index, no key, a view.
+            // One statement each: another engine, a covering index, no key, partitions, a view.
             {"k_myisam", "id INT PRIMARY KEY", [](int i) { return QString::number(i); }},
             {"k_covered", "id INT PRIMARY KEY", [](int i) { return QString::number(i); }},
             {"k_nokey", "id INT", [](int i) { return QString::number(i); }},
+            {"k_parts", "id INT PRIMARY KEY", [](int i) { return QString::number(i * 7 % 120); }},
         };
         QStringList statements;
         QStringList tables;
@@ -526,7 +527,10 @@ private Q_SLOTS:
             statements << "CREATE TABLE " + table.name + " (" + table.key + ", t1 VARCHAR(40), " +
                               (table.name == "k_covered" ? "t2 VARCHAR(40), KEY (t2, t1)"
                                                          : "t2 TEXT") +
-                              ")" + (table.name == "k_myisam" ? " ENGINE=MyISAM" : "");
+                              ")" +
+                              (table.name == "k_myisam"  ? " ENGINE=MyISAM"
+                               : table.name == "k_parts" ? " PARTITION BY HASH (id) PARTITIONS 3"
+                                                         : "");
             for (int i = 0; i < 120; ++i) {
                 statements << "INSERT INTO " + table.name + " VALUES (" + table.keyValues(i) +
                                   ", " + text() + ", " + text() + ")";
@@ -550,9 +554,9 @@ private Q_SLOTS:
                 read << column.name;
             }
             const std::optional<fs::RangedKey> key = fs::rangedKeyOf(catalog, table, read, 10);
-            QVERIFY2(
-                key.has_value() == !table.contains(QRegularExpression("myisam|covered|nokey|view")),
-                qPrintable(table));
+            QVERIFY2(key.has_value() ==
+                         !table.contains(QRegularExpression("myisam|covered|nokey|parts|view")),
+                     qPrintable(table));
             if (!key) {
                 continue;
             }

@@ -64,8 +64,8 @@ std::optional<RangedKey> rangedKeyOf(const TableCatalog& catalog, const QString&
                                      const QStringList& read, qint64 rowsPerRange) {
     const TableKeys* keys = catalog.keys(table);
     const std::vector<TableColumn>* columns = catalog.columns(table);
-    if (!keys || !columns || keys->view || !keys->primaryInEveryIndex || rowsPerRange <= 0 ||
-        keys->estimatedRows < 2 * rowsPerRange) {
+    if (!keys || !columns || keys->view || !keys->primaryInEveryIndex || keys->partitioned ||
+        rowsPerRange <= 0 || keys->estimatedRows < 2 * rowsPerRange) {
         return std::nullopt;
     }
     const auto primary =

@@ -33,9 +33,9 @@ struct RangedKey {
 inline constexpr qint64 kRowsPerRange = 25000;
 
 // The key `table` can be read in ranges of, when a statement reading its columns `read` would
-// scan its clustered index: an InnoDB base table with a primary key whose first column is
-// rangeable, no other index that covers `read` (the server could scan that one instead, in its
-// order), and about twice `rowsPerRange` rows or more. Nullopt: one statement reads it.
+// scan its clustered index: an InnoDB base table, not partitioned, with a primary key whose first
+// column is rangeable, no other index that covers `read` (the server could scan that one instead,
+// in its order), and about twice `rowsPerRange` rows or more. Nullopt: one statement reads it.
 std::optional<RangedKey> rangedKeyOf(const TableCatalog& catalog, const QString& table,
                                      const QStringList& read, qint64 rowsPerRange);
 

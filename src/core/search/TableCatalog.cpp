@@ -154,7 +154,8 @@ void TableCatalog::readKinds(db::Connection& connection, const std::optional<QSt
         return;
     }
     QString statement = QStringLiteral(
-        "(SELECT ENGINE, TABLE_TYPE, TABLE_NAME, TABLE_ROWS FROM information_schema.TABLES "
+        "(SELECT ENGINE, TABLE_TYPE, TABLE_NAME, TABLE_ROWS, CREATE_OPTIONS "
+        "FROM information_schema.TABLES "
         "WHERE TABLE_SCHEMA = ");
     statement += schema;
     if (table) {
@@ -176,6 +177,7 @@ void TableCatalog::readKinds(db::Connection& connection, const std::optional<QSt
         keys.primaryInEveryIndex = kind.field(0).text.compare(u"InnoDB", Qt::CaseInsensitive) == 0;
         const db::FieldValue rows = kind.field(3);
         keys.estimatedRows = rows.isNull ? -1 : rows.text.toLongLong();
+        keys.partitioned = kind.field(4).text.contains(u"partitioned", Qt::CaseInsensitive);
     }
 }
 

@@ -32,6 +32,8 @@ struct TableKeys {
     bool primaryInEveryIndex = false;
     // The server's estimate of its rows (information_schema.TABLES), -1 when it has none.
     qint64 estimatedRows = -1;
+    // Its rows are kept in partitions, which a scan reads one after the other.
+    bool partitioned = false;
 };
 
 // Whether a scan of `index` alone reads every column of `names`.
