@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -158,6 +159,11 @@ std::shared_ptr<Session> Connection::freeSession(unsigned readTimeout, SessionUs
 // Logs in one more session; null when the server refuses it for its connection limits, which
 // then become the budget. Any other failure is thrown.
 std::shared_ptr<Session> Connection::logIn(unsigned readTimeout, SessionUse use) {
+    // The server counts a session in Threads_running from its first packet, so its login counts
+    // as one of the search's own statements.
+    busyCount_->fetch_add(1, std::memory_order_relaxed);
+    const auto loggedIn =
+        qScopeGuard([this] { busyCount_->fetch_sub(1, std::memory_order_relaxed); });
     try {
         // Logged in mid-run: it waits through the hook like the statements do.
         auto session = std::make_shared<Session>(*attributes_, seconds(connectionTimeout_),

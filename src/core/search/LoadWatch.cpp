@@ -82,12 +82,30 @@ void LoadWatch::run() {
     std::unique_lock lock(mutex_);
     while (!ending_) {
         lock.unlock();
-        const Reading now = check();
+        Reading now = check();
+        if (now.level != Level::Normal) {
+            now = confirmed(now);
+        }
         lock.lock();
         reading_ = now;
         level_.store(now.level, std::memory_order_release);
+        read_.store(true, std::memory_order_release);
         wake_.wait_for(lock, kInterval, [this] { return ending_; });
     }
+}
+
+// A reading over a limit may have caught a moment of the search's own: a statement the server
+// still counts for the instant after its last row reached us, a session closing. Only a second
+// reading a moment later that is over it too pauses or stops the search.
+LoadWatch::Reading LoadWatch::confirmed(const Reading& first) {
+    {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, kConfirmAfter, [this] { return ending_; })) {
+            return first;
+        }
+    }
+    const Reading second = check();
+    return second.level < first.level ? second : first;
 }
 
 LoadWatch::Reading LoadWatch::check() {

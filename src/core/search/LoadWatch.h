@@ -48,6 +48,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kInterval{1000};
+    // How long after a reading over a limit the one that confirms it is taken.
+    static constexpr std::chrono::milliseconds kConfirmAfter{100};
 
     // `session` is the watch's own: its thread alone uses it from now on. `ownRunning` counts
     // the search's own statements running at each moment, the watch's SHOW included, which
@@ -60,15 +62,19 @@ public:
 
     // Cheap enough for every record.
     Level level() const { return level_.load(std::memory_order_acquire); }
+    // Whether the first reading is in: level() is Normal until then.
+    bool hasReading() const { return read_.load(std::memory_order_acquire); }
     Reading reading() const;
 
 private:
     void run();
     Reading check();
+    Reading confirmed(const Reading& first);
 
     LoadLimits limits_;
     std::shared_ptr<db::Session> session_;
     std::atomic<Level> level_ = Level::Normal;
+    std::atomic<bool> read_ = false;
     std::shared_ptr<const std::atomic<int>> ownRunning_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -173,6 +173,17 @@ bool SearchRun::startLoadWatch(db::Connection& connection) {
     return true;
 }
 
+bool SearchRun::awaitFirstReading() {
+    while (!loadWatch_->hasReading()) {
+        if (!keepWaiting()) {
+            return false;
+        }
+        feedback_.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 bool SearchRun::waitOutLoad() {
     using namespace std::chrono_literals;
     constexpr auto kKeepAliveEvery = 20s;
@@ -298,9 +309,11 @@ SearchRun::Outcome SearchRun::execute() {
         return Outcome::NothingSearched;
     }
     db::RecordSet layout;
-    // Not even the first statement goes out while the server is over a limit.
+    // Not even the first statement goes out before the server's load is known, nor while it is
+    // over a limit.
     const bool loadAllows =
-        !loadWatch_ || loadWatch_->level() == LoadWatch::Level::Normal || waitOutLoad();
+        !loadWatch_ ||
+        (awaitFirstReading() && (loadWatch_->level() == LoadWatch::Level::Normal || waitOutLoad()));
     Outcome outcome = !loadAllows          ? Outcome::Stopped
                       : request_.allTables ? searchAllTables(connection)
                                            : searchOneTable(connection, layout);

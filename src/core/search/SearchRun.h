@@ -179,6 +179,8 @@ private:
     // every kKeepAliveEvery it lets the rows move for a moment, so that a server waiting to
     // send them does not give the statement up (net_write_timeout). False when the run ends.
     bool waitOutLoad();
+    // Waits for the load watch's first reading; false when the search is stopped meanwhile.
+    bool awaitFirstReading();
     // False, and the run stops, when the hits so far have used up the run's memory budget.
     bool roomForHit();
     void appendHit(const Hit& hit);
