@@ -263,7 +263,7 @@ void RecordSet::waitForSmallResult() {
         if (count_) {
             count_->waitFor(kPoll);
         } else {
-            std::this_thread::sleep_for(kPoll);
+            stream_->waitFinishedOr(kEnoughRows, kPoll);
         }
     }
 }

@@ -1,13 +1,13 @@
 #include "core/db/RowStream.h"
 
 #include <mysql.h>
-#include <signal.h>
 
 #include <cstring>
+#include <utility>
 
 #include "core/db/Error.h"
+#include "core/db/ReaderThreads.h"
 #include "core/db/Session.h"
-#include "core/db/ThreadSignals.h"
 
 namespace fs::db {
 namespace {
@@ -49,21 +49,16 @@ void RowStream::givePooled(std::unique_ptr<Chunk> chunk) {
 
 RowStream::RowStream(std::shared_ptr<Session> session, Starter starter)
     : session_(std::move(session)) {
-    reader_ = std::thread([this, starter = std::move(starter)] {
-        blockSignalsOnThisThread();
-        run(starter);
+    ReaderThreads::run([this, starter = std::move(starter)]() mutable {
+        run(std::exchange(starter, nullptr));  // what it holds (the session) goes first
+        // The last this thread does with the stream: stop() may destroy it once this is seen.
+        std::lock_guard lock(mutex_);
+        readerEnded_ = true;
+        ended_.notify_all();
     });
 }
 
 void RowStream::run(const Starter& starter) {
-    // The signals a user or a scheduler sends (Ctrl+C, a time limit) are the caller's to handle;
-    // one taken here would break the read the library is in the middle of.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        sigaddset(&signals, number);
-    }
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Start start;
     try {
         start = starter();
@@ -289,6 +284,13 @@ void RowStream::waitSlice(const WaitHook& hook, Done done) {
     }
 }
 
+void RowStream::waitFinishedOr(qint64 rows, std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex_);
+    consumerWaiting_.store(true);  // each row then wakes the wait
+    wake_.wait_for(lock, most, [&] { return finished_ || rowsRead_ >= rows; });
+    consumerWaiting_.store(false);
+}
+
 void RowStream::cancel() {
     stop();
     // Nothing more may wait on this connection: every later request fails at once.
@@ -330,7 +332,7 @@ const char* RowStream::value(int field, qsizetype* length) const {
 }
 
 bool RowStream::stop() {
-    if (!reader_.joinable()) {
+    if (joined_) {
         std::lock_guard lock(mutex_);
         return finished_ && !failure_ && !startError_;
     }
@@ -344,7 +346,11 @@ bool RowStream::stop() {
     if (!complete) {
         session_->interrupt();
     }
-    reader_.join();
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return readerEnded_; });
+    }
+    joined_ = true;
     // A start that failed may leave the SELECT's answer unread on the session.
     return complete && !failure_ && !startError_;
 }

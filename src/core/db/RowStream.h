@@ -67,6 +67,9 @@ public:
     bool finished() const { return finishedFlag_.load(std::memory_order_acquire); }
     // Whether every row has arrived without a failure, so rowsRead() is the result's row count.
     bool complete() const { return completeFlag_.load(std::memory_order_acquire); }
+    // Waits at most `most` for the reader to finish or to have read `rows` rows; returns at once
+    // when either happens.
+    void waitFinishedOr(qint64 rows, std::chrono::milliseconds most);
 
     // Ends reading. Returns whether the whole result had arrived, leaving the session clean for
     // the next statement; otherwise the session's socket is shut so the reader ends at once.
@@ -136,7 +139,10 @@ private:
     Chunk* current_ = nullptr;  // the consumer's chunk, the queue's front
     int row_ = 0;
 
-    std::thread reader_;
+    // The reader's job on its thread (ReaderThreads) has ended: it no longer touches the stream.
+    std::condition_variable ended_;
+    bool readerEnded_ = false;  // with mutex_ held
+    bool joined_ = false;       // stop() has waited for it
 };
 
 }  // namespace fs::db
