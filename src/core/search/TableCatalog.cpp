@@ -1,6 +1,7 @@
 #include "core/search/TableCatalog.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/db/Connection.h"
 #include "core/db/RecordSet.h"
@@ -109,14 +110,17 @@ void TableCatalog::read(db::Connection& connection, const std::optional<QString>
 void TableCatalog::readKeys(db::Connection& connection, const std::optional<QString>& table,
                             const QString& schema) {
     QString statement = QStringLiteral(
-        "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE "
+        "(SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, NULLABLE, INDEX_TYPE, "
+        "SEQ_IN_INDEX "
         "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ");
     statement += schema;
     if (table) {
         statement += QStringLiteral(" AND TABLE_NAME = ") + utf8Literal(*table);
     }
-    // Each index's columns in their order, however the indexes interleave.
-    statement += QStringLiteral(" ORDER BY SEQ_IN_INDEX)");
+    // Each index's columns are put in their order here, however the rows interleave: an ORDER BY
+    // would have the server sort the rows of every index in the database.
+    statement += u')';
+    std::map<std::pair<QString, QString>, std::vector<std::pair<qint64, QString>>> order;
     db::RecordSet rows;
     rows.open(statement, connection);
     for (; !rows.eof(); rows.moveNext()) {
@@ -137,11 +141,21 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
             found = indexes.end() - 1;
         }
         const QString column = rows.field(3).text.toString();
-        found->columns << column;
+        order[{name, index}].emplace_back(rows.field(7).text.toLongLong(), column);
         if (!rows.field(4).isNull) {
             found->prefixed << column;
         }
         found->notNull = found->notNull && rows.field(5).text.isEmpty();
+    }
+    for (auto& [index, columns] : order) {
+        std::sort(columns.begin(), columns.end());
+        for (TableIndex& known : keys_[index.first].indexes) {
+            if (known.name == index.second) {
+                for (auto& [position, column] : columns) {
+                    known.columns << std::move(column);
+                }
+            }
+        }
     }
     for (auto it = tables_.cbegin(); it != tables_.cend(); ++it) {
         keys_[it.key()];  // a known table without keys has none
