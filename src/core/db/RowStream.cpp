@@ -1,13 +1,13 @@
 #include "core/db/RowStream.h"
 
 #include <mysql.h>
+#include <signal.h>
 
 #include <cstring>
-#include <utility>
 
 #include "core/db/Error.h"
-#include "core/db/ReaderThreads.h"
 #include "core/db/Session.h"
+#include "core/db/ThreadSignals.h"
 
 namespace fs::db {
 namespace {
@@ -49,16 +49,21 @@ void RowStream::givePooled(std::unique_ptr<Chunk> chunk) {
 
 RowStream::RowStream(std::shared_ptr<Session> session, Starter starter)
     : session_(std::move(session)) {
-    ReaderThreads::run([this, starter = std::move(starter)]() mutable {
-        run(std::exchange(starter, nullptr));  // what it holds (the session) goes first
-        // The last this thread does with the stream: stop() may destroy it once this is seen.
-        std::lock_guard lock(mutex_);
-        readerEnded_ = true;
-        ended_.notify_all();
+    reader_ = std::thread([this, starter = std::move(starter)] {
+        blockSignalsOnThisThread();
+        run(starter);
     });
 }
 
 void RowStream::run(const Starter& starter) {
+    // The signals a user or a scheduler sends (Ctrl+C, a time limit) are the caller's to handle;
+    // one taken here would break the read the library is in the middle of.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&signals, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Start start;
     try {
         start = starter();
@@ -332,7 +337,7 @@ const char* RowStream::value(int field, qsizetype* length) const {
 }
 
 bool RowStream::stop() {
-    if (joined_) {
+    if (!reader_.joinable()) {
         std::lock_guard lock(mutex_);
         return finished_ && !failure_ && !startError_;
     }
@@ -346,11 +351,7 @@ bool RowStream::stop() {
     if (!complete) {
         session_->interrupt();
     }
-    {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [this] { return readerEnded_; });
-    }
-    joined_ = true;
+    reader_.join();
     // A start that failed may leave the SELECT's answer unread on the session.
     return complete && !failure_ && !startError_;
 }

@@ -139,10 +139,7 @@ private:
     Chunk* current_ = nullptr;  // the consumer's chunk, the queue's front
     int row_ = 0;
 
-    // The reader's job on its thread (ReaderThreads) has ended: it no longer touches the stream.
-    std::condition_variable ended_;
-    bool readerEnded_ = false;  // with mutex_ held
-    bool joined_ = false;       // stop() has waited for it
+    std::thread reader_;
 };
 
 }  // namespace fs::db
