@@ -120,7 +120,8 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
     // Each index's columns are put in their order here, however the rows interleave: an ORDER BY
     // would have the server sort the rows of every index in the database.
     statement += u')';
-    std::map<std::pair<QString, QString>, std::vector<std::pair<qint64, QString>>> order;
+    // The positions in each index of the columns placed so far, in order.
+    std::map<std::pair<QString, QString>, std::vector<qint64>> placed;
     db::RecordSet rows;
     rows.open(statement, connection);
     for (; !rows.eof(); rows.moveNext()) {
@@ -141,21 +142,15 @@ void TableCatalog::readKeys(db::Connection& connection, const std::optional<QStr
             found = indexes.end() - 1;
         }
         const QString column = rows.field(3).text.toString();
-        order[{name, index}].emplace_back(rows.field(7).text.toLongLong(), column);
+        std::vector<qint64>& positions = placed[{name, index}];
+        const qint64 position = rows.field(7).text.toLongLong();
+        const auto at = std::upper_bound(positions.begin(), positions.end(), position);
+        found->columns.insert(at - positions.begin(), column);
+        positions.insert(at, position);
         if (!rows.field(4).isNull) {
             found->prefixed << column;
         }
         found->notNull = found->notNull && rows.field(5).text.isEmpty();
-    }
-    for (auto& [index, columns] : order) {
-        std::sort(columns.begin(), columns.end());
-        for (TableIndex& known : keys_[index.first].indexes) {
-            if (known.name == index.second) {
-                for (auto& [position, column] : columns) {
-                    known.columns << std::move(column);
-                }
-            }
-        }
     }
     for (auto it = tables_.cbegin(); it != tables_.cend(); ++it) {
         keys_[it.key()];  // a known table without keys has none
